@@ -1,0 +1,87 @@
+#pragma once
+// The controller: the one object that holds the settings, the site catalogue,
+// the receiver link, both worker threads, the receiver state last reported
+// and the three page objects. One global instance, theBeaconManager.
+#include <atomic>
+#include <mutex>
+
+#include "platform/window/win_api.h"
+#include "receiver/beacon_receiver.h"
+#include "receiver/reader_thread.h"
+#include "receiver/status_thread.h"
+#include "sites/beacon_site.h"
+#include "sites/site_catalogue.h"
+
+class kvCTunePage;
+class kvCStatusPage;
+class kvCConfigPage;
+
+constexpr UINT WM_SITE_CHANGED = WM_USER;
+constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
+
+class kvCBeaconManager {
+public:
+    kvCBeaconManager();
+    ~kvCBeaconManager();
+    kvCBeaconManager(const kvCBeaconManager&) = delete;
+    kvCBeaconManager& operator=(const kvCBeaconManager&) = delete;
+
+    BOOL Initialize(HINSTANCE instance, HWND mainWindow);
+    BOOL Start();
+    BOOL Stop();
+
+    void GetRegistrySettings();
+    void SaveRegistrySettings();
+    DWORD ReadRegistryDword(const wchar_t* subKey, const wchar_t* valueName, DWORD defaultValue);
+    wchar_t* ReadRegistryString(const wchar_t* subKey, const wchar_t* valueName, const wchar_t* defaultText,
+                                wchar_t* result);
+    BOOL WriteRegistryDword(const wchar_t* subKey, const wchar_t* valueName, DWORD value);
+    BOOL WriteRegistryString(const wchar_t* subKey, const wchar_t* valueName, const wchar_t* text);
+
+    BOOL LoadSiteList() { return catalogue.LoadSiteList(); }
+    void ClearSiteList() { catalogue.ClearSiteList(); }
+    BOOL SelectSiteById(WORD stationId);
+
+    BOOL Tune(DWORD statusInterval);
+    BOOL PollStatus();
+    BOOL IsLinkOpen();
+    BOOL PrepareReceiver();
+    BOOL ReleaseReceiver();
+    BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
+    BOOL ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
+                        LONG* stationId);
+    void NotifySiteChanged();
+    void NotifyStatusChanged();
+
+    kvCTunePage* tunePage = nullptr;
+    kvCStatusPage* statusPage = nullptr;
+    kvCConfigPage* configPage = nullptr;
+    kvCSiteCatalogue catalogue;  // allSites, sitesById, sitesByRegion
+    kvCBeaconReceiver receiver;
+    kvCBeaconReaderThread readerThread;
+    kvCBeaconSite currentSite;
+    std::atomic<LONG> tuneMode{0};
+    double frequency = 0.0;
+    LONG mskRate = 0;
+    LONG signalToNoise = 0;
+    LONG signalStrength = 0;
+    BOOL locked = FALSE;
+    BOOL statusThreadStarted = FALSE;
+    BOOL readerThreadStarted = FALSE;
+    std::atomic<BOOL> running{FALSE};
+    wchar_t* textBuffer = nullptr;
+    int textBufferSize = 0;
+    wchar_t* caption = nullptr;
+    HINSTANCE instance = nullptr;
+    HWND mainWindow = nullptr;
+    std::atomic<LONG> activePage{0};
+    HCURSOR waitCursor = nullptr;
+    kvCBeaconStatusThread statusThread;
+    HANDLE instanceMutex = nullptr;
+
+    // Guards currentSite and the receiver state (frequency to locked) between
+    // the status thread and the user-interface thread.
+    std::recursive_mutex stateLock;
+};
+
+extern kvCBeaconManager theBeaconManager;

@@ -1,0 +1,26 @@
+#pragma once
+// The link to the beacon receiver: one kvCNmeaPort behind both the output
+// (commands) and the input (replies) reference, and the receiver's sentences.
+#include "serial/nmea_port.h"
+
+class kvCBeaconReceiver : public kvCNmeaPort {
+public:
+    kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
+                      DWORD reserved);
+    ~kvCBeaconReceiver() override;
+
+    BOOL TuneAutomatic(DWORD statusInterval);
+    BOOL TuneManual(double frequency, LONG bitRate, DWORD statusInterval);
+    BOOL RequestFullStatus();
+    BOOL CancelFullStatus();
+    BOOL WaitForAck();
+    BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
+    // The 13 fields of "$PCSI,CS0"; texts go to owned slots (AssignText).
+    void ReadFullStatus(wchar_t** field1, LONG* field2, double* frequency, wchar_t** field4, LONG* mskRate,
+                        wchar_t** field6, LONG* signalStrength, LONG* signalToNoise, wchar_t** field9,
+                        LONG* field10, LONG* stationId, wchar_t** field12, LONG* field13);
+
+    BOOL samePort = TRUE;
+    kvCNmeaPort* outputPort = nullptr;
+    kvCNmeaPort* inputPort = nullptr;
+};

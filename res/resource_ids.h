@@ -1,0 +1,44 @@
+#pragma once
+// Numbers of the program's resources: strings, dialog templates, bitmap.
+#include "platform/window/win_api.h"
+
+// The program's own resource module, the instance every load uses.
+HINSTANCE OstrelModule();
+
+enum : UINT {
+    IDS_CAPTION = 5,               // "Korvex Beacon Configuration"
+    IDS_TUNE_TITLE = 19,           // "Tune"
+    IDS_STATUS_TITLE = 20,         // "Status"
+    IDS_OPEN_PORT = 22,            // "Open Port"
+    IDS_SITE_FILE_OPEN_FAILED = 39,
+    IDS_TUNE_SUCCEEDED = 40,
+    IDS_TUNE_FAILED = 41,
+    IDS_NONE = 43,
+    IDS_NO = 44,
+    IDS_YES = 45,
+    IDS_NOT_AVAILABLE = 52,        // "N/A"
+    IDS_PORT_CLOSED = 54,
+    IDS_CLOSE_PORT = 55,
+    IDS_AUTOMATIC = 56,
+    IDS_SELECTED_BY_FREQUENCY = 57,
+    IDS_PORT_TEST_OK = 66,
+    IDS_PORT_OPEN_FAILED = 67,
+    IDS_PORT_CLOSED_FOR = 68,
+    IDS_BEACON_CONNECTED = 69,
+    IDS_WINDOW_TITLE = 72,         // "Terrabel Beacon Configuration"
+    IDS_ACCESS_READ = 73,
+    IDS_ACCESS_WRITE = 74,
+    IDS_ACCESS_READ_WRITE = 75,
+    IDS_ACCESS_OTHER = 76,
+    IDS_INPUT_OUTPUT_PORT = 77,
+    IDS_INPUT_PORT = 78,
+    IDS_OUTPUT_PORT = 79,
+    IDS_CONFIGURE_TITLE = 80,
+};
+
+enum : UINT {
+    IDD_STATUS = 131,
+    IDD_TUNE = 132,
+    IDD_CONFIGURATION = 133,
+    IDB_LOGO = 137,
+};

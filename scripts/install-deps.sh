@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what the build and tests need beyond the machine image (Debian).
+set -euo pipefail
+need=()
+for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev tmux; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update
+  $sudo_cmd apt-get install -y "${need[@]}"
+fi

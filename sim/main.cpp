@@ -1,0 +1,2 @@
+// Placeholder until the simulated receiver lands.
+int main() { return 1; }

@@ -1,0 +1,29 @@
+#pragma once
+// Test helpers: a private temporary prefix per test, and waiting for a
+// condition instead of sleeping for a fixed time.
+#include <chrono>
+#include <functional>
+#include <string>
+
+// Makes a fresh directory, points OSTREL_PREFIX (and OSTREL_DEBUG_LOG, to
+// debug.log inside it) at it, and removes it again at the end of the test.
+class TempPrefix {
+public:
+    TempPrefix();
+    ~TempPrefix();
+    TempPrefix(const TempPrefix&) = delete;
+    TempPrefix& operator=(const TempPrefix&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string DebugLog() const;  // contents of the debug output so far
+
+private:
+    std::string path;
+};
+
+// Polls condition every few milliseconds until it holds or timeout passes.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+std::string ReadFileText(const std::string& path);
+void WriteFileText(const std::string& path, const std::string& text);

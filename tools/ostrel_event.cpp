@@ -1,0 +1,2 @@
+// Placeholder until the named objects land.
+int main() { return 2; }
