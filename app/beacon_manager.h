@@ -78,10 +78,12 @@ public:
     HCURSOR waitCursor = nullptr;
     kvCBeaconStatusThread statusThread;
     HANDLE instanceMutex = nullptr;
+    // Deletes the page objects; set by Initialize, which creates them.
+    void (*deletePages)(kvCBeaconManager& manager) = nullptr;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread.
     std::recursive_mutex stateLock;
 };
 
-extern kvCBeaconManager theBeaconManager;
+kvCBeaconManager& BeaconManager();

@@ -70,3 +70,12 @@ HCURSOR GetCursor();
 // Shows the cursor at once (a frontend redraws before returning) and returns
 // the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
+
+// ---- frontends ---------------------------------------------------------
+// A frontend (the terminal UI, the headless test driver) shows message boxes
+// and the wait cursor its own way. Without one, a message box is written to
+// the debug output and answered with IDOK at once.
+using kvMessageBoxPresenter = int (*)(const wchar_t* text, const wchar_t* caption, UINT type);
+using kvCursorPresenter = void (*)(HCURSOR cursor);
+void SetMessageBoxPresenter(kvMessageBoxPresenter presenter);
+void SetCursorPresenter(kvCursorPresenter presenter);
