@@ -1,7 +1,9 @@
 #pragma once
 // The controller: the one object that holds the settings, the site catalogue,
 // the receiver link, both worker threads, the receiver state last reported
-// and the three page objects. One global instance, theBeaconManager.
+// and the three page objects. One instance per process, BeaconManager(),
+// built on first use (the program touches it before WinMain; a test after it
+// has set up its own prefix, since the named events live in the prefix).
 #include <atomic>
 #include <mutex>
 
