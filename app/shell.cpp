@@ -1,0 +1,144 @@
+// Start-up: the entry point registers the main window's class, creates the
+// empty main window, initialises the controller (one instance per prefix,
+// guarded by a named mutex that the running instance holds until it ends),
+// runs the three-page sheet modally and then the message loop until the
+// pages' quit request. The main window's procedure hands the controller's two
+// notifications to the pages, so every page refresh runs on this thread.
+#include "app/shell.h"
+
+#include <iterator>
+#include <cwchar>
+#include <new>
+
+#include "app/beacon_manager.h"
+#include "app/user_text.h"
+#include "pages/config_page.h"
+#include "pages/status_page.h"
+#include "pages/tune_page.h"
+#include "platform/kernel/events.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/last_error.h"
+#include "res/resource_ids.h"
+
+namespace {
+
+// The Windows CE sheet flag (full-screen sheet) beside the standard ones.
+constexpr DWORD PSH_CE_FULLSCREEN = 0x2000;
+
+void DeletePages(kvCBeaconManager& manager) {
+    delete manager.tunePage;
+    manager.tunePage = nullptr;
+    delete manager.statusPage;
+    manager.statusPage = nullptr;
+    delete manager.configPage;
+    manager.configPage = nullptr;
+}
+
+void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
+    std::size_t length = std::wcslen(text);
+    wchar_t* copy = new (std::nothrow) wchar_t[length + 1];
+    if (!copy) return;
+    std::wmemcpy(copy, text, length + 1);
+    delete[] manager.caption;
+    manager.caption = copy;
+}
+
+}  // namespace
+
+BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
+    instance = moduleInstance;
+    mainWindow = window;
+    if (textBuffer && LoadStringW(instance, IDS_CAPTION, textBuffer, textBufferSize) != 0)
+        ReplaceCaption(*this, textBuffer);
+
+    instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+    if (!instanceMutex) return FALSE;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Another instance runs: leave it alone and end quietly.
+        ReleaseMutex(instanceMutex);
+        CloseHandle(instanceMutex);
+        instanceMutex = nullptr;
+        return FALSE;
+    }
+
+    configPage = new (std::nothrow) kvCConfigPage(instance);
+    tunePage = new (std::nothrow) kvCTunePage(instance);
+    statusPage = new (std::nothrow) kvCStatusPage(instance);
+    deletePages = DeletePages;
+    if (!configPage || !tunePage || !statusPage) {
+        DeletePages(*this);
+        return FALSE;
+    }
+    catalogue.SetMessageContext(instance, &caption);
+    Start();
+    return TRUE;
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSW windowClass{};
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kMainWindowClass;
+    return RegisterClassW(&windowClass);
+}
+
+BOOL ShowConfigurationSheet(HINSTANCE instance, LPWSTR, int) {
+    kvCBeaconManager& manager = BeaconManager();
+    {
+        // The wait cursor stays up through the whole start-up: the catalogue
+        // and the settings are read by Initialize.
+        kvCWaitCursor busy;
+        const wchar_t* title = LoadUserText(IDS_WINDOW_TITLE, L"Terrabel Beacon Configuration");
+        HWND window = CreateWindowExW(0, kMainWindowClass, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+        if (!manager.Initialize(instance, window)) {
+            PostQuitMessage(0);
+            return FALSE;
+        }
+    }
+    PROPSHEETPAGEW pages[] = {manager.configPage->page, manager.tunePage->page, manager.statusPage->page};
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(header);
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_CE_FULLSCREEN;
+    header.hwndParent = manager.mainWindow;
+    header.hInstance = instance;
+    header.pszCaption = manager.caption;
+    header.nPages = static_cast<UINT>(std::size(pages));
+    header.nStartPage = 0;
+    header.ppsp = pages;
+    PropertySheetW(&header);
+    return TRUE;
+}
+
+LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    kvCBeaconManager& manager = BeaconManager();
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_CLOSE:
+        // The window lives as long as the program; only the sheet ends it.
+        return 0;
+    case WM_SITE_CHANGED:
+        if (manager.statusPage) manager.statusPage->OnSiteChanged(wParam, lParam);
+        if (manager.tunePage) manager.tunePage->OnSiteChanged(wParam, lParam);
+        return 0;
+    case WM_STATUS_CHANGED:
+        if (manager.statusPage) manager.statusPage->OnStatusChanged(wParam, lParam);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
+    if (RegisterMainWindowClass(instance) == 0) return -1;
+    ShowConfigurationSheet(instance, commandLine, showCommand);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// How every part of the program shows texts to the user. A text is loaded
+// from the string table of the controller's module into its shared text
+// buffer and used at once (the next load overwrites it); when the load fails
+// the caller's built-in text stands in. A message box has no owner window,
+// the controller's caption and one OK button. Long work on the user-interface
+// thread shows the controller's wait cursor and then the cursor from before.
+#include "platform/window/win_api.h"
+
+// The loaded text, valid until the next load, or builtIn (which may be null,
+// for "show nothing") when the string cannot be loaded.
+const wchar_t* LoadUserText(UINT id, const wchar_t* builtIn);
+
+// MessageBoxW(no owner, text, caption, MB_OK).
+int ShowUserMessage(const wchar_t* text);
+
+// Shows the wait cursor for the life of the object.
+class kvCWaitCursor {
+public:
+    kvCWaitCursor();
+    ~kvCWaitCursor();
+    kvCWaitCursor(const kvCWaitCursor&) = delete;
+    kvCWaitCursor& operator=(const kvCWaitCursor&) = delete;
+
+private:
+    HCURSOR previous;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The Configuration page (dialog 133, tab "Configure"): the user picks the
+// receiver's port (one port for both directions, or an input and an output
+// port), tests ports, opens and closes the receiver's port, and scans for
+// the ports that open. Closing the sheet ends the run here: OK saves the
+// settings and stops the controller, Cancel only stops it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pages/port_slot.h"
+#include "platform/window/win_api.h"
+#include "serial/string_list.h"
+
+class kvCConfigPage {
+public:
+    enum : int {
+        kInputOpenId = 1044,
+        kOutputOpenId = 1045,
+        kInputListId = 1048,
+        kOutputListId = 1049,
+        kInputTestId = 1050,
+        kOutputTestId = 1051,
+        kSamePortId = 1053,
+        kScanId = 1054,
+        kInputGroupId = 1056,
+        kOutputGroupId = 1057,
+    };
+
+    explicit kvCConfigPage(HINSTANCE instance);
+    ~kvCConfigPage();
+    kvCConfigPage(const kvCConfigPage&) = delete;
+    kvCConfigPage& operator=(const kvCConfigPage&) = delete;
+
+    BOOL HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    PROPSHEETPAGEW page{};
+
+private:
+    void InitControls(HWND dialog);
+    BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
+    BOOL HandleNotify(LPARAM lParam);
+
+    void OnTestInput();
+    void OnTestOutput();
+    void OnSamePortClicked();
+    void OnScanPorts();
+    void TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HWND testButton, DWORD access);
+    void TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access);
+    void ClosePortAndRelabel(kvCPortSlot& slot, HWND button);
+    BOOL OpenPortAndRelabel(kvCPortSlot& slot, HWND list, DWORD access, HWND button);
+    // Tunes the receiver once its port is open, as after every open.
+    void PrepareAndTune();
+    void FillPortLists();
+    void ShowGroupTexts(BOOL samePort);
+    void EnableOutputControls(BOOL enable);
+    DWORD InputAccess() const;
+
+    kvCStringList* inputNames = nullptr;
+    kvCStringList* outputNames = nullptr;
+    std::unique_ptr<kvCPortSlot> inputSlot;
+    std::unique_ptr<kvCPortSlot> outputSlot;
+    std::optional<std::wstring> title;
+    HINSTANCE instance;
+    HWND samePortCheck = nullptr;
+    HWND scanButton = nullptr;
+    HWND inputGroup = nullptr;
+    HWND inputList = nullptr;
+    HWND inputTest = nullptr;
+    HWND inputOpen = nullptr;
+    HWND outputGroup = nullptr;
+    HWND outputList = nullptr;
+    HWND outputTest = nullptr;
+    HWND outputOpen = nullptr;
+};
+
+BOOL ConfigPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
