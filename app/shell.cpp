@@ -12,6 +12,7 @@
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
+#include "app/wait_cursor.h"
 #include "pages/config_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
@@ -69,7 +70,6 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
         DeletePages(*this);
         return FALSE;
     }
-    catalogue.SetMessageContext(instance, &caption);
     Start();
     return TRUE;
 }
@@ -88,7 +88,7 @@ BOOL ShowConfigurationSheet(HINSTANCE instance, LPWSTR, int) {
     {
         // The wait cursor stays up through the whole start-up: the catalogue
         // and the settings are read by Initialize.
-        kvCWaitCursor busy;
+        kvCWaitCursor busy(manager.waitCursor);
         const wchar_t* title = LoadUserText(IDS_WINDOW_TITLE, L"Terrabel Beacon Configuration");
         HWND window = CreateWindowExW(0, kMainWindowClass, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);

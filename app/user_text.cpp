@@ -13,10 +13,3 @@ int ShowUserMessage(const wchar_t* text) {
     const wchar_t* caption = BeaconManager().caption;
     return MessageBoxW(nullptr, text, caption ? caption : L"", MB_OK);
 }
-
-kvCWaitCursor::kvCWaitCursor() {
-    previous = GetCursor();
-    SetCursor(BeaconManager().waitCursor);
-}
-
-kvCWaitCursor::~kvCWaitCursor() { SetCursor(previous); }

@@ -3,8 +3,7 @@
 // from the string table of the controller's module into its shared text
 // buffer and used at once (the next load overwrites it); when the load fails
 // the caller's built-in text stands in. A message box has no owner window,
-// the controller's caption and one OK button. Long work on the user-interface
-// thread shows the controller's wait cursor and then the cursor from before.
+// the controller's caption and one OK button.
 #include "platform/window/win_api.h"
 
 // The loaded text, valid until the next load, or builtIn (which may be null,
@@ -13,15 +12,3 @@ const wchar_t* LoadUserText(UINT id, const wchar_t* builtIn);
 
 // MessageBoxW(no owner, text, caption, MB_OK).
 int ShowUserMessage(const wchar_t* text);
-
-// Shows the wait cursor for the life of the object.
-class kvCWaitCursor {
-public:
-    kvCWaitCursor();
-    ~kvCWaitCursor();
-    kvCWaitCursor(const kvCWaitCursor&) = delete;
-    kvCWaitCursor& operator=(const kvCWaitCursor&) = delete;
-
-private:
-    HCURSOR previous;
-};

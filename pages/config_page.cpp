@@ -4,6 +4,7 @@
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
+#include "app/wait_cursor.h"
 #include "pages/page_support.h"
 #include "platform/kernel/text.h"
 #include "res/resource_ids.h"
@@ -162,12 +163,12 @@ void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access)
 }
 
 void kvCConfigPage::OnTestInput() {
-    kvCWaitCursor busy;
+    kvCWaitCursor busy(BeaconManager().waitCursor);
     TestSelectedPort(*inputSlot, inputList, InputAccess());
 }
 
 void kvCConfigPage::OnTestOutput() {
-    kvCWaitCursor busy;
+    kvCWaitCursor busy(BeaconManager().waitCursor);
     TestSelectedPort(*outputSlot, outputList, GENERIC_WRITE);
 }
 
@@ -197,7 +198,7 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         EnableWindow(testButton, TRUE);
     } else if (OpenPortAndRelabel(slot, list, access, openButton)) {
         {
-            kvCWaitCursor busy;
+            kvCWaitCursor busy(BeaconManager().waitCursor);
             PrepareAndTune();
         }
         ShowPortMessage(IDS_BEACON_CONNECTED, access);
@@ -230,7 +231,7 @@ void kvCConfigPage::OnSamePortClicked() {
 }
 
 void kvCConfigPage::OnScanPorts() {
-    kvCWaitCursor busy;
+    kvCWaitCursor busy(BeaconManager().waitCursor);
     SendMessageW(inputList, CB_RESETCONTENT, 0, 0);
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);

@@ -5,6 +5,7 @@
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
+#include "app/wait_cursor.h"
 #include "pages/page_support.h"
 #include "platform/kernel/text.h"
 #include "res/resource_ids.h"
@@ -242,7 +243,7 @@ void kvCTunePage::OnTuneClicked() {
 BOOL kvCTunePage::TuneWithFeedback() {
     BOOL tuned;
     {
-        kvCWaitCursor busy;
+        kvCWaitCursor busy(BeaconManager().waitCursor);
         tuned = BeaconManager().Tune(1);
     }
     ShowUserMessage(tuned ? LoadUserText(IDS_TUNE_SUCCEEDED, L"Beacon Tuned Successfully!")
