@@ -133,6 +133,21 @@ std::size_t PtyPair::SlavePending() const {
     return static_cast<std::size_t>(pending);
 }
 
+void PtyPair::FillTowardsMaster() {
+    if (slave < 0) return;
+    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+    const std::string block(4096, 'z');
+    // The kernel moves bytes between its buffers in the background, so room
+    // can appear just after a write was refused: stop only when none has
+    // appeared for a while.
+    constexpr auto kQuiet = std::chrono::milliseconds(200);
+    for (;;) {
+        while (::write(slave, block.data(), block.size()) > 0) {
+        }
+        if (!WaitFor(slave, POLLOUT, Clock::now() + kQuiet)) return;
+    }
+}
+
 void PtyPair::CloseMaster() {
     if (master >= 0) ::close(master);
     master = -1;

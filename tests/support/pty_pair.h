@@ -44,6 +44,11 @@ public:
     // Bytes sent by the master that nobody has read from the line yet.
     std::size_t SlavePending() const;
 
+    // Fills the line towards the master from the pair's own slave descriptor
+    // until it has taken nothing for a while, as when the far end stops
+    // reading: a port's writes then make no progress.
+    void FillTowardsMaster();
+
     // The far end hangs up: reads and writes on the slave fail from now on.
     void CloseMaster();
 

@@ -289,14 +289,11 @@ TEST_F(SerialDevice, AWriteWithNoRoomReportsZeroBytesAfterItsTimeout) {
     ASSERT_TRUE(port.Valid());
     COMMTIMEOUTS timeouts{0, 0, 0, 0, 50};
     ASSERT_TRUE(SetCommTimeouts(port.Get(), &timeouts));
-    // Nobody reads the far end, so the line's buffer fills up.
-    const std::string block(64 * 1024, 'z');
-    DWORD written = 0;
-    do ASSERT_TRUE(WriteFile(port.Get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr));
-    while (written == block.size());
-
+    pty.FillTowardsMaster();
+    const char block[100] = {};
+    DWORD written = 99;
     auto start = Clock::now();
-    ASSERT_TRUE(WriteFile(port.Get(), block.data(), 100, &written, nullptr));
+    ASSERT_TRUE(WriteFile(port.Get(), block, sizeof block, &written, nullptr));
     EXPECT_EQ(written, 0u);
     EXPECT_GE(Since(start), 50ms);
 }
