@@ -111,16 +111,16 @@ void kvCConfigPage::EnableOutputControls(BOOL enable) {
 }
 
 void kvCConfigPage::InitControls(HWND dialog) {
-    samePortCheck = GetDlgItem(dialog, kSamePortId);
-    scanButton = GetDlgItem(dialog, kScanId);
-    inputGroup = GetDlgItem(dialog, kInputGroupId);
-    inputList = GetDlgItem(dialog, kInputListId);
-    inputTest = GetDlgItem(dialog, kInputTestId);
-    inputOpen = GetDlgItem(dialog, kInputOpenId);
-    outputGroup = GetDlgItem(dialog, kOutputGroupId);
-    outputList = GetDlgItem(dialog, kOutputListId);
-    outputTest = GetDlgItem(dialog, kOutputTestId);
-    outputOpen = GetDlgItem(dialog, kOutputOpenId);
+    samePortCheck = GetDlgItem(dialog, IDC_SAME_PORT);
+    scanButton = GetDlgItem(dialog, IDC_SCAN_PORTS);
+    inputGroup = GetDlgItem(dialog, IDC_INPUT_GROUP);
+    inputList = GetDlgItem(dialog, IDC_INPUT_LIST);
+    inputTest = GetDlgItem(dialog, IDC_TEST_INPUT);
+    inputOpen = GetDlgItem(dialog, IDC_OPEN_INPUT);
+    outputGroup = GetDlgItem(dialog, IDC_OUTPUT_GROUP);
+    outputList = GetDlgItem(dialog, IDC_OUTPUT_LIST);
+    outputTest = GetDlgItem(dialog, IDC_TEST_OUTPUT);
+    outputOpen = GetDlgItem(dialog, IDC_OPEN_OUTPUT);
 
     SetChecked(samePortCheck, TRUE);
     ShowGroupTexts(TRUE);

@@ -14,19 +14,6 @@
 
 class kvCConfigPage {
 public:
-    enum : int {
-        kInputOpenId = 1044,
-        kOutputOpenId = 1045,
-        kInputListId = 1048,
-        kOutputListId = 1049,
-        kInputTestId = 1050,
-        kOutputTestId = 1051,
-        kSamePortId = 1053,
-        kScanId = 1054,
-        kInputGroupId = 1056,
-        kOutputGroupId = 1057,
-    };
-
     explicit kvCConfigPage(HINSTANCE instance);
     ~kvCConfigPage();
     kvCConfigPage(const kvCConfigPage&) = delete;

@@ -76,13 +76,13 @@ BOOL kvCStatusPage::HandleNotify(LPARAM lParam) {
 
 void kvCStatusPage::InitControls(HWND window) {
     dialog = window;
-    signalStrengthField = GetDlgItem(window, kSignalStrengthId);
-    signalToNoiseField = GetDlgItem(window, kSignalToNoiseId);
-    stationIdField = GetDlgItem(window, kStationId);
-    mskField = GetDlgItem(window, kMskId);
-    lockedField = GetDlgItem(window, kLockedId);
-    frequencyField = GetDlgItem(window, kFrequencyId);
-    siteField = GetDlgItem(window, kSiteId);
+    signalStrengthField = GetDlgItem(window, IDC_SIGNAL_STRENGTH);
+    signalToNoiseField = GetDlgItem(window, IDC_SIGNAL_TO_NOISE);
+    stationIdField = GetDlgItem(window, IDC_STATION_ID);
+    mskField = GetDlgItem(window, IDC_MSK_RATE);
+    lockedField = GetDlgItem(window, IDC_LOCKED);
+    frequencyField = GetDlgItem(window, IDC_FREQUENCY);
+    siteField = GetDlgItem(window, IDC_SITE);
     ShowSite();
     ShowHealth();
 }

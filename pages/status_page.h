@@ -11,16 +11,6 @@
 
 class kvCStatusPage {
 public:
-    enum : int {
-        kLockedId = 1017,
-        kFrequencyId = 1018,
-        kMskId = 1019,
-        kStationId = 1020,
-        kSiteId = 1021,
-        kSignalToNoiseId = 1023,
-        kSignalStrengthId = 1031,
-    };
-
     explicit kvCStatusPage(HINSTANCE instance);
     kvCStatusPage(const kvCStatusPage&) = delete;
     kvCStatusPage& operator=(const kvCStatusPage&) = delete;

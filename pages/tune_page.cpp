@@ -106,15 +106,15 @@ BOOL kvCTunePage::HandleNotify(LPARAM lParam) {
 
 void kvCTunePage::InitControls(HWND window) {
     dialog = window;
-    automaticButton = GetDlgItem(window, kAutomaticId);
-    byFrequencyButton = GetDlgItem(window, kByFrequencyId);
-    bySiteButton = GetDlgItem(window, kBySiteId);
-    tuneButton = GetDlgItem(window, kTuneButtonId);
-    regionList = GetDlgItem(window, kRegionListId);
-    beaconList = GetDlgItem(window, kBeaconListId);
-    mskList = GetDlgItem(window, kMskListId);
-    frequencyList = GetDlgItem(window, kFrequencyListId);
-    countryList = GetDlgItem(window, kCountryListId);
+    automaticButton = GetDlgItem(window, IDC_TUNE_AUTOMATIC);
+    byFrequencyButton = GetDlgItem(window, IDC_TUNE_BY_FREQUENCY);
+    bySiteButton = GetDlgItem(window, IDC_TUNE_BY_SITE);
+    tuneButton = GetDlgItem(window, IDC_TUNE);
+    regionList = GetDlgItem(window, IDC_REGION_LIST);
+    beaconList = GetDlgItem(window, IDC_BEACON_LIST);
+    mskList = GetDlgItem(window, IDC_MSK_RATE_LIST);
+    frequencyList = GetDlgItem(window, IDC_FREQUENCY_LIST);
+    countryList = GetDlgItem(window, IDC_COUNTRY_LIST);
 
     kvSReceiverView receiver = ReadReceiverState();
     FillFrequencyList(receiver.frequency);

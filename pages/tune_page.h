@@ -15,18 +15,6 @@
 
 class kvCTunePage {
 public:
-    enum : int {
-        kFrequencyListId = 1020,
-        kMskListId = 1023,
-        kCountryListId = 1024,
-        kBeaconListId = 1031,
-        kRegionListId = 1033,
-        kTuneButtonId = 1038,
-        kAutomaticId = 1039,
-        kByFrequencyId = 1040,
-        kBySiteId = 1041,
-    };
-
     explicit kvCTunePage(HINSTANCE instance);
     kvCTunePage(const kvCTunePage&) = delete;
     kvCTunePage& operator=(const kvCTunePage&) = delete;
