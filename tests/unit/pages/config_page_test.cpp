@@ -1,0 +1,324 @@
+// The Configuration page, driven headless through the whole program: the
+// receiver on bare ptys whose far end the test reads, the worker threads
+// running.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "serial/serial_port.h"
+#include "tests/unit/pages/page_fixture.h"
+
+namespace {
+
+std::vector<std::wstring> ItemTexts(const kvSControlView& list) {
+    std::vector<std::wstring> texts;
+    for (const kvSListItemView& item : list.items) texts.push_back(item.text);
+    return texts;
+}
+
+std::vector<std::wstring> Ports(std::initializer_list<int> numbers) {
+    std::vector<std::wstring> names;
+    for (int number : numbers) names.push_back(L"COM" + std::to_wstring(number) + L":");
+    return names;
+}
+
+struct SavedPortCase {
+    const char* legend;
+    const char* saved;  // BeaconToDevicePort, or none
+    const wchar_t* selected;
+};
+
+class ConfigInitialState : public PageTest, public ::testing::WithParamInterface<SavedPortCase> {};
+class ConfigPage : public PageTest {};
+
+}  // namespace
+
+TEST_P(ConfigInitialState, OpensOnConfigureWithPortsClosed) {
+    const SavedPortCase& c = GetParam();
+    PutSites();
+    if (c.saved) SaveSettings({{"BeaconToDevicePort", TextValue(c.saved)}});
+    StartProgram();
+
+    kvSUiView view = driver.View();
+    EXPECT_EQ(view.sheet.caption, L"Korvex Beacon Configuration");
+    EXPECT_EQ(view.sheet.activePage, kConfigurePage);
+    ASSERT_EQ(view.sheet.pages.size(), 3u);
+    EXPECT_EQ(view.sheet.pages[0].title, L"Configure");
+    EXPECT_EQ(view.sheet.pages[1].title, L"Tune");
+    EXPECT_EQ(view.sheet.pages[2].title, L"Status");
+    EXPECT_FALSE(view.sheet.pages[1].created);
+    EXPECT_FALSE(view.sheet.pages[2].created);
+
+    auto control = [&](int id) {
+        std::optional<kvSControlView> found = SheetDriver::ControlOf(view, kConfigurePage, id);
+        EXPECT_TRUE(found) << "control " << id;
+        return found.value_or(kvSControlView{});
+    };
+    EXPECT_EQ(control(IDC_SAME_PORT).check, BST_CHECKED);
+    EXPECT_EQ(control(IDC_INPUT_GROUP).text, L"Input and Output Port");
+    EXPECT_EQ(control(IDC_OUTPUT_GROUP).text, L"");
+    for (int id : {IDC_INPUT_LIST, IDC_TEST_INPUT, IDC_OPEN_INPUT, IDC_SCAN_PORTS})
+        EXPECT_TRUE(control(id).enabled) << id;
+    for (int id : {IDC_OUTPUT_LIST, IDC_TEST_OUTPUT, IDC_OPEN_OUTPUT}) EXPECT_FALSE(control(id).enabled) << id;
+    EXPECT_EQ(control(IDC_OPEN_INPUT).text, L"Open Port");
+    EXPECT_EQ(control(IDC_OPEN_OUTPUT).text, L"Open Port");
+    const std::vector<std::wstring> allPorts = Ports({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(ItemTexts(control(IDC_INPUT_LIST)), allPorts);
+    EXPECT_EQ(ItemTexts(control(IDC_OUTPUT_LIST)), allPorts);
+    EXPECT_EQ(control(IDC_INPUT_LIST).text, c.selected);
+    EXPECT_EQ(control(IDC_OUTPUT_LIST).text, c.selected);
+    EXPECT_FALSE(ReceiverPort().open);
+    CloseSheet(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedPort, ConfigInitialState,
+                         ::testing::Values(SavedPortCase{"Saved", "COM3:", L"COM3:"},
+                                           SavedPortCase{"SavedInOtherCase", "com5:", L"COM5:"},
+                                           SavedPortCase{"NotAPortOfTheList", "LPT1:", L"COM1:"},
+                                           SavedPortCase{"NothingSaved", nullptr, L"COM1:"}),
+                         [](const auto& info) { return std::string(info.param.legend); });
+
+TEST_F(ConfigPage, OpenPortPreparesAndTunesThenCloses) {
+    PutSites();
+    PtyPair& pty = LinkPty(1);
+    FakeReceiver receiver(pty);
+    StartProgram();
+
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Beacon connected for reading and writing.");
+    ASSERT_TRUE(receiver.WaitForLines(2));
+    EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,,A,,A,1"}));
+    PortState port = ReceiverPort();
+    EXPECT_TRUE(port.open);
+    EXPECT_EQ(port.access, GENERIC_READ | GENERIC_WRITE);
+    EXPECT_EQ(port.name, L"COM1:");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Close Port");
+    EXPECT_FALSE(driver.Control(kConfigurePage, IDC_TEST_INPUT)->enabled);
+
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading and writing.");
+    EXPECT_FALSE(ReceiverPort().open);
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Open Port");
+    EXPECT_TRUE(driver.Control(kConfigurePage, IDC_TEST_INPUT)->enabled);
+
+    // A port that cannot be opened keeps the button as it is.
+    ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, L"COM2:"));
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Open Port");
+    EXPECT_TRUE(driver.Control(kConfigurePage, IDC_TEST_INPUT)->enabled);
+    CloseSheet(false);
+}
+
+TEST_F(ConfigPage, SamePortBoxReopensThePortUnderTheChosenMode) {
+    PutSites();
+    PtyPair& first = LinkPty(1);
+    PtyPair& second = LinkPty(3);
+    FakeReceiver firstReceiver(first);
+    FakeReceiver secondReceiver(second);
+    StartProgram();
+    OpenReceiverPort(L"COM1:");
+    ASSERT_TRUE(firstReceiver.WaitForLines(2));
+
+    // Cleared: reopened under the list's selection, for reading alone, untuned.
+    ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, L"COM3:"));
+    ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
+    EXPECT_EQ(driver.Control(kConfigurePage, IDC_SAME_PORT)->check, BST_UNCHECKED);
+    PortState port = ReceiverPort();
+    EXPECT_TRUE(port.open);
+    EXPECT_EQ(port.access, GENERIC_READ);
+    EXPECT_EQ(port.name, L"COM3:");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_INPUT_GROUP), L"Input Port");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OUTPUT_GROUP), L"Output Port");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Close Port");
+    for (int id : {IDC_OUTPUT_LIST, IDC_TEST_OUTPUT, IDC_OPEN_OUTPUT})
+        EXPECT_TRUE(driver.Control(kConfigurePage, id)->enabled) << id;
+    EXPECT_TRUE(driver.MessageBoxHistory().size() == 1) << "the box shows no message";
+
+    // Checked again: both rights and a tune. The first lines the port
+    // received since it was reopened are the tune's, so the read-only reopen
+    // sent nothing.
+    ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
+    ASSERT_TRUE(secondReceiver.WaitForLines(2));
+    EXPECT_EQ(secondReceiver.Lines(), (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,,A,,A,1"}));
+    port = ReceiverPort();
+    EXPECT_TRUE(port.open);
+    EXPECT_EQ(port.access, GENERIC_READ | GENERIC_WRITE);
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_INPUT_GROUP), L"Input and Output Port");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OUTPUT_GROUP), L"");
+    for (int id : {IDC_OUTPUT_LIST, IDC_TEST_OUTPUT, IDC_OPEN_OUTPUT})
+        EXPECT_FALSE(driver.Control(kConfigurePage, id)->enabled) << id;
+    EXPECT_EQ(firstReceiver.Lines().size(), 2u) << "COM1: got nothing after the first open";
+    CloseSheet(false);
+}
+
+TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
+    PutSites();
+    LinkPty(1);
+    PtyPair& held = LinkPty(5);
+    LinkPort(2, prefix.Path() + "/nowhere");
+    LinkPort(4, "/dev/null");
+    kvCSerialPort other(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(other.Open(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE)) << held.SlavePath();
+    StartProgram();
+
+    struct Step {
+        const char* legend;
+        bool samePort;
+        int list;
+        const wchar_t* port;
+        int button;
+        const wchar_t* message;
+    } steps[] = {
+        {"a free port, both ways", true, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
+         L"Able to open port for reading and writing."},
+        {"a dangling link", true, IDC_INPUT_LIST, L"COM2:", IDC_TEST_INPUT,
+         L"Failed to open port for reading and writing."},
+        {"not a terminal", true, IDC_INPUT_LIST, L"COM4:", IDC_TEST_INPUT,
+         L"Failed to open port for reading and writing."},
+        {"separate ports: input reads", false, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
+         L"Able to open port for reading."},
+        {"held by another program", false, IDC_INPUT_LIST, L"COM5:", IDC_TEST_INPUT,
+         L"Failed to open port for reading."},
+        {"output writes", false, IDC_OUTPUT_LIST, L"COM1:", IDC_TEST_OUTPUT, L"Able to open port for writing."},
+        {"no link for output", false, IDC_OUTPUT_LIST, L"COM9:", IDC_TEST_OUTPUT,
+         L"Failed to open port for writing."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.legend);
+        bool checked = driver.Control(kConfigurePage, IDC_SAME_PORT)->check == BST_CHECKED;
+        if (checked != step.samePort) {
+            ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
+        }
+        ASSERT_TRUE(driver.Pick(step.list, step.port));
+        EXPECT_EQ(ClickForMessage(step.button), step.message);
+    }
+    // Testing never touches the receiver's own port.
+    EXPECT_FALSE(ReceiverPort().open);
+    CloseSheet(false);
+}
+
+TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
+    PutSites();
+    PtyPair& own = LinkPty(1);
+    FakeReceiver receiver(own);
+    for (int number : {7, 3, 5}) LinkPty(number);
+    LinkPort(2, prefix.Path() + "/nowhere");
+    LinkPort(4, "/dev/null");
+    LinkPty(6);
+    kvCSerialPort other(L"COM6:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(other.Open(L"COM6:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE));
+    StartProgram();
+
+    auto scan = [&](const char* legend, const std::vector<std::wstring>& readable,
+                    const std::vector<std::wstring>& writable) {
+        SCOPED_TRACE(legend);
+        ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+        kvSUiView view = driver.View();
+        std::optional<kvSControlView> input = SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST);
+        std::optional<kvSControlView> output = SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST);
+        ASSERT_TRUE(input && output);
+        EXPECT_EQ(ItemTexts(*input), readable);
+        EXPECT_EQ(ItemTexts(*output), writable);
+        // Both select the receiver's port name, or their first item.
+        EXPECT_EQ(input->text, readable.empty() ? L"" : readable.front());
+        EXPECT_EQ(output->text, writable.empty() ? L"" : writable.front());
+        EXPECT_TRUE(view.messageBoxes.empty());
+    };
+
+    scan("the receiver's port closed", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
+    // Held by the program itself, the port is listed by the mode it is open
+    // with; a probe would fail, as it does for COM6: held by someone else.
+    OpenReceiverPort(L"COM1:");
+    scan("open for reading and writing", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
+    ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
+    ASSERT_EQ(ReceiverPort().access, GENERIC_READ);
+    scan("open for reading", Ports({1, 3, 5, 7}), Ports({3, 5, 7}));
+
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading.");
+    ASSERT_TRUE(driver.Pick(IDC_OUTPUT_LIST, L"COM1:"));
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Beacon connected for writing.");
+    EXPECT_FALSE(driver.Control(kConfigurePage, IDC_TEST_OUTPUT)->enabled);
+    ASSERT_EQ(ReceiverPort().access, GENERIC_WRITE);
+    std::vector<std::wstring> readable = Ports({3, 5, 7});
+    // The receiver's port (COM1:) is not readable now, so the input list
+    // selects its first item.
+    ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+    kvSUiView view = driver.View();
+    EXPECT_EQ(ItemTexts(*SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST)), readable);
+    EXPECT_EQ(ItemTexts(*SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST)), Ports({1, 3, 5, 7}));
+    EXPECT_EQ(SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST)->text, L"COM3:");
+    EXPECT_EQ(SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST)->text, L"COM1:");
+    CloseSheet(false);
+}
+
+TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
+    PutSites();
+    StartProgram();
+    ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+    for (int id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
+        std::optional<kvSControlView> list = driver.Control(kConfigurePage, id);
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->items.empty()) << id;
+        EXPECT_EQ(list->selection, -1) << id;
+    }
+    // Opening with nothing selected uses an empty name, which fails.
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    CloseSheet(false);
+}
+
+namespace {
+
+// Closes the sheet with OK or Cancel while the receiver's port is open on
+// COM3: and reports what registry.reg held when the receiver was released
+// (the retune with status interval 0 that Stop sends) and after the run.
+struct ClosingRun {
+    std::string registryAtRelease;
+    std::string registryAfter;
+    std::vector<std::string> lines;
+};
+
+}  // namespace
+
+class ConfigClosing : public PageTest {
+protected:
+    ClosingRun CloseWith(bool ok) {
+        PutSites();
+        PtyPair& pty = LinkPty(3);
+        ClosingRun run;
+        std::mutex runMutex;
+        {
+            FakeReceiver receiver(pty, [&](const std::string& line) {
+                if (line == "$GPMSK,,A,,A,0") {
+                    std::lock_guard lock(runMutex);
+                    run.registryAtRelease = Registry();
+                }
+            });
+            StartProgram();
+            OpenReceiverPort(L"COM3:");
+            CloseSheet(ok);
+            // Two lines from the open, two from the release.
+            EXPECT_TRUE(receiver.WaitForLines(4));
+            run.lines = receiver.Lines();
+        }
+        std::lock_guard lock(runMutex);
+        run.registryAfter = Registry();
+        return run;
+    }
+};
+
+TEST_F(ConfigClosing, OkSavesTheSettingsBeforeTheControllerStops) {
+    ClosingRun run = CloseWith(true);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "$GPMSK,,A,,A,0") << "Stop released the receiver";
+    EXPECT_NE(run.registryAtRelease.find("\"BeaconToDevicePort\"=\"COM3:\""), std::string::npos)
+        << run.registryAtRelease;
+    EXPECT_NE(run.registryAfter.find("\"TuneMode\"=dword:00000000"), std::string::npos) << run.registryAfter;
+    EXPECT_FALSE(ReceiverPort().open);
+    EXPECT_NE(prefix.DebugLog().find("kvCBeaconReaderThread::Execute ending"), std::string::npos);
+}
+
+TEST_F(ConfigClosing, CancelStopsTheControllerAndSavesNothing) {
+    ClosingRun run = CloseWith(false);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "$GPMSK,,A,,A,0") << "Stop released the receiver";
+    EXPECT_EQ(run.registryAfter.find("BeaconToDevicePort"), std::string::npos) << run.registryAfter;
+    EXPECT_FALSE(ReceiverPort().open);
+    EXPECT_NE(prefix.DebugLog().find("kvCBeaconReaderThread::Execute ending"), std::string::npos);
+}
