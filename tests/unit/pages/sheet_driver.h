@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "data/bundled_catalogue.h"
+#include "platform/storage/prefix.h"
 #include "platform/window/frontend.h"
 #include "res/resource_ids.h"
 #include "tests/support/temp_prefix.h"
@@ -57,8 +59,10 @@ public:
     SheetDriver(const SheetDriver&) = delete;
     SheetDriver& operator=(const SheetDriver&) = delete;
 
-    // Runs WinMain on the user-interface thread.
+    // Prepares the prefix as the program does and runs WinMain on the
+    // user-interface thread.
     void Start() {
+        EnsurePrefix(BundledCatalogue());
         ui = std::thread([this] {
             wchar_t commandLine[] = L"";
             int code = WinMain(OstrelModule(), nullptr, commandLine, 1);
