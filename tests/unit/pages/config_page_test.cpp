@@ -27,6 +27,8 @@ struct SavedPortCase {
     const wchar_t* selected;
 };
 
+void PrintTo(const SavedPortCase& c, std::ostream* out) { *out << c.legend; }
+
 class ConfigInitialState : public PageTest, public ::testing::WithParamInterface<SavedPortCase> {};
 class ConfigPage : public PageTest {};
 
@@ -35,7 +37,9 @@ class ConfigPage : public PageTest {};
 TEST_P(ConfigInitialState, OpensOnConfigureWithPortsClosed) {
     const SavedPortCase& c = GetParam();
     PutSites();
-    if (c.saved) SaveSettings({{"BeaconToDevicePort", TextValue(c.saved)}});
+    // Both names are saved: the one port takes the name read last.
+    if (c.saved)
+        SaveSettings({{"BeaconToDevicePort", TextValue(c.saved)}, {"DeviceToBeaconPort", TextValue(c.saved)}});
     StartProgram();
 
     kvSUiView view = driver.View();
