@@ -236,6 +236,7 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     scan("open for reading", Ports({1, 3, 5, 7}), Ports({3, 5, 7}));
 
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading.");
+    scan("closed again", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
     ASSERT_TRUE(driver.Pick(IDC_OUTPUT_LIST, L"COM1:"));
     EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Beacon connected for writing.");
     EXPECT_FALSE(driver.Control(kConfigurePage, IDC_TEST_OUTPUT)->enabled);
