@@ -219,10 +219,12 @@ TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
     }
     ASSERT_TRUE(driver.Click(IDC_TUNE));
     EXPECT_TRUE(driver.View().messageBoxes.empty());
-    // The next tune's lines follow the open's at once: the click sent nothing.
+    // The next tune's line follows the open's at once: the click sent nothing.
+    // (The open tuned by site: the stored site, none, is 0.0 kHz at 0 bps.)
     ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,,A,,A,1", "$GPMSK,,A,,A,1"}));
+    EXPECT_EQ(receiver.Lines(),
+              (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,  0.0,M,0,M,1", "$GPMSK,,A,,A,1"}));
     EXPECT_EQ(driver.MessageBoxHistory().size(), 2u) << "the open's box and the tune's";
     CloseSheet(false);
 }
