@@ -9,12 +9,6 @@
 
 namespace {
 
-std::vector<std::wstring> ItemTexts(const kvSControlView& list) {
-    std::vector<std::wstring> texts;
-    for (const kvSListItemView& item : list.items) texts.push_back(item.text);
-    return texts;
-}
-
 std::vector<std::wstring> Ports(std::initializer_list<int> numbers) {
     std::vector<std::wstring> names;
     for (int number : numbers) names.push_back(L"COM" + std::to_wstring(number) + L":");
@@ -213,8 +207,11 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     auto scan = [&](const char* legend, const std::vector<std::wstring>& readable,
                     const std::vector<std::wstring>& writable) {
         SCOPED_TRACE(legend);
+        int waitCursors = driver.WaitCursorsShown();
         ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
         kvSUiView view = driver.View();
+        EXPECT_EQ(driver.WaitCursorsShown(), waitCursors + 1);
+        EXPECT_FALSE(view.busy) << "the cursor from before is back";
         std::optional<kvSControlView> input = SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST);
         std::optional<kvSControlView> output = SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST);
         ASSERT_TRUE(input && output);

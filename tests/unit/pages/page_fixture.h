@@ -30,6 +30,12 @@ inline constexpr char kTestSites[] =
     "Europe,Denmark,Skagen,100,296500,451,452\n"
     "North America,United States,Cape Cod,200,295000,838,839\n";
 
+inline std::vector<std::wstring> ItemTexts(const kvSControlView& list) {
+    std::vector<std::wstring> texts;
+    for (const kvSListItemView& item : list.items) texts.push_back(item.text);
+    return texts;
+}
+
 enum Page { kConfigurePage = 0, kTunePage = 1, kStatusPage = 2 };
 
 // One value of the settings key, as registry.reg writes it.

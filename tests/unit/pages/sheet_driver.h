@@ -188,6 +188,11 @@ public:
         std::lock_guard lock(mutex);
         return boxHistory;
     }
+    // How often the wait cursor was put up so far.
+    int WaitCursorsShown() {
+        std::lock_guard lock(mutex);
+        return waitCursorsShown;
+    }
     bool SheetEverShown() {
         std::lock_guard lock(mutex);
         return sheetShown;
@@ -231,7 +236,10 @@ public:
         RunOneTask();
     }
     void ModelChanged() override {}
-    void CursorChanged(HCURSOR) override {}
+    void CursorChanged(HCURSOR cursor) override {
+        std::lock_guard lock(mutex);
+        if (cursor == LoadCursorW(nullptr, IDC_WAIT)) ++waitCursorsShown;
+    }
 
 private:
     struct Task {
@@ -306,6 +314,7 @@ private:
     std::vector<std::wstring> shownBoxes;  // the boxes up at the last look
     std::vector<std::wstring> boxHistory;
     bool sheetShown = false;
+    int waitCursorsShown = 0;
     bool finished = false;
     int exitCode = -1000;
 };

@@ -5,12 +5,6 @@
 
 namespace {
 
-std::vector<std::wstring> ItemTexts(const kvSControlView& list) {
-    std::vector<std::wstring> texts;
-    for (const kvSListItemView& item : list.items) texts.push_back(item.text);
-    return texts;
-}
-
 // Helgoland, saved as the current site, with the tune mode.
 std::vector<SavedValue> SavedHelgoland(unsigned tuneMode) {
     return {{"TuneMode", DwordValue(tuneMode)},        {"SID", DwordValue(491)},
