@@ -126,6 +126,8 @@ struct kvSUiView {
 
 kvSUiView kvUiSnapshot();
 unsigned long kvUiGeneration();
+// The calling thread's wake descriptor, the one WaitForInput is given.
+int kvUiWakeDescriptor();
 
 // The control with the id on the active page of the sheet; nullptr for none.
 HWND kvUiFindControl(int id);

@@ -5,6 +5,7 @@
 // owner and is carried over to it when another thread calls.
 #include <cstdint>
 
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/win_types.h"
 
 #ifndef CALLBACK
