@@ -11,5 +11,5 @@ public:
     using kvCNmeaPort::kvCNmeaPort;
 
     // The open device, or null; call under the lock that guards open and close.
-    HANDLE DeviceHandle() const { return handle; }
+    HANDLE DeviceHandle() const { return handle.load(); }
 };

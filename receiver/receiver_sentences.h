@@ -9,11 +9,11 @@ inline constexpr wchar_t kTuneManualFormat[] = L"$GPMSK,%5.1lf,M,%d,M,%d";
 inline constexpr wchar_t kRequestFullStatusSentence[] = L"$PCSI,1";
 inline constexpr wchar_t kCancelFullStatusSentence[] = L"$PCSI,1,0";
 
-// $PCSI,ACK*41
+// $PCSI,ACK*6C
 inline constexpr wchar_t kAcknowledgementName[] = L"$PCSI,ACK";
 // $CRMSS,27,18,313.0,100*4A
 inline constexpr wchar_t kSignalStatusName[] = L"$CRMSS";
-// $PCSI,CS0,PXM-1,0,313.0,M,100,M,27,18,A,0,1001,X,0*3C (13 fields)
+// $PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74 (13 fields)
 inline constexpr wchar_t kFullStatusName[] = L"$PCSI,CS0";
 
 // Status intervals above this are refused (compared unsigned).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "receiver/reader_thread.h"
+#include "receiver/sentence_queue.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -48,7 +49,7 @@ const AssemblyCase kCases[] = {
      {L"$CRMSS,27,18,313.0,100*4A"},
      L""},
     {"two sentences in one chunk, in order", {"$A,1\r\n$B,2\r\n"}, {L"$A,1", L"$B,2"}, L""},
-    {"a sentence one byte per chunk", InChunksOf("$PCSI,ACK*41\r\n", 1), {L"$PCSI,ACK*41"}, L""},
+    {"a sentence one byte per chunk", InChunksOf("$PCSI,ACK*6C\r\n", 1), {L"$PCSI,ACK*6C"}, L""},
     {"a blank line queues an empty entry", {"$A\r\n", "\r\n"}, {L"$A", L""}, L""},
     {"text before a '$' inside its chunk is an entry of its own",
      {"$A,1\r\nxy$B,2\r\n"},
@@ -98,15 +99,15 @@ TEST(SentenceAssembly, EndlessLineThenSentenceEndIsQueuedWhole) {
 TEST(SentenceAssembly, QueueKeepsNewestSentencesAndEveryAcknowledgement) {
     TempPrefix prefix;
     kvCBeaconReaderThread reader;
-    Feed(reader, {"$PCSI,ACK*41\r\n"});
+    Feed(reader, {"$PCSI,ACK*6C\r\n"});
     const int sent = 100;
     for (int index = 0; index < sent; ++index) Feed(reader, {"$CRMSS," + std::to_string(index) + "\r\n"});
-    Feed(reader, {"$PCSI,ACK*41\r\n"});
+    Feed(reader, {"$PCSI,ACK*6C\r\n"});
 
     Texts queued = DrainQueue(reader);
     ASSERT_EQ(queued.size(), kSentenceQueueLimit);
-    EXPECT_EQ(queued.front(), L"$PCSI,ACK*41");
-    EXPECT_EQ(queued.back(), L"$PCSI,ACK*41");
+    EXPECT_EQ(queued.front(), L"$PCSI,ACK*6C");
+    EXPECT_EQ(queued.back(), L"$PCSI,ACK*6C");
     // Between the two acknowledgements: the newest status sentences, in order.
     const int kept = static_cast<int>(queued.size()) - 2;
     for (int at = 1; at <= kept; ++at) EXPECT_EQ(queued[at], L"$CRMSS," + std::to_wstring(sent - kept + at - 1));
