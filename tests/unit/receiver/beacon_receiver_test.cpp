@@ -77,9 +77,10 @@ TEST_F(BeaconReceiverTest, CommandsGoOnTheWireByteForByte) {
         SCOPED_TRACE(command.legend);
         EXPECT_EQ(command.send(receiver), command.wire ? TRUE : FALSE);
         // A marker after each command shows that a refused one wrote nothing.
-        ASSERT_TRUE(receiver.CancelFullStatus());
-        std::string expected = std::string(command.wire ? command.wire : "") + "$PCSI,1,0\r\n";
-        std::string wire = pty.ReadMasterUntil("$PCSI,1,0\r\n");
+        ASSERT_TRUE(receiver.TuneAutomatic(42));
+        const std::string marker = "$GPMSK,,A,,A,42\r\n";
+        std::string expected = std::string(command.wire ? command.wire : "") + marker;
+        std::string wire = pty.ReadMasterUntil(marker);
         EXPECT_EQ(wire, expected);
     }
 }

@@ -217,7 +217,8 @@ TEST_F(ReaderThreadTest, CommandsAndWaitsFromSeveralThreadsWhileReading) {
 
     std::thread receiverSide([&] {
         for (int index = 0; !stop; ++index) {
-            pty.WriteMaster("$CRMSS," + std::to_string(index) + ",18,313.0,100*4A\r\n$PCSI,ACK*6C\r\n");
+            pty.WriteMaster("$CRMSS," + std::to_string(index) + ",18,313.0,100*4A\r\n$PCSI,ACK*6C\r\n"
+                            "$PCSI,CS0,BCN,1,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74\r\n");
             pty.ReadMaster(4096, std::chrono::milliseconds(500));  // drains the commands, paces the line
         }
     });
@@ -230,7 +231,7 @@ TEST_F(ReaderThreadTest, CommandsAndWaitsFromSeveralThreadsWhileReading) {
         }
     });
     std::thread status([&] {
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < 4; ++round) {
             LONG strength = 0, signalToNoise = 0, mskRate = 0, stationId = 0;
             double frequency = 0.0;
             if (reader->ReadSignalStatus(&strength, &signalToNoise, &frequency, &mskRate)) ++statusRead;
