@@ -208,42 +208,55 @@ TEST_F(ReaderThreadTest, PortClosedAndReopenedWhileReadingKeepsQueueAndResumes) 
     EXPECT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); })) << "the new device is bounded too";
 }
 
-// Commands, waits and the reader at once, from several threads (for TSan).
-TEST_F(ReaderThreadTest, CommandsAndWaitsFromSeveralThreadsWhileReading) {
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Commands, waits and the reader at once, from several threads: every command
+// gets through while other threads wait on the queue.
+TEST_F(ReaderThreadTest, CommandsGoOutWhileOtherThreadsWaitOnTheQueue) {
     ASSERT_TRUE(OpenPort());
     AttachAndStart();
     std::atomic<bool> stop{false};
-    std::atomic<int> statusRead{0};
+    std::string wire;
+    const int rounds = 20;
 
     std::thread receiverSide([&] {
         for (int index = 0; !stop; ++index) {
             pty.WriteMaster("$CRMSS," + std::to_string(index) + ",18,313.0,100*4A\r\n$PCSI,ACK*6C\r\n"
                             "$PCSI,CS0,BCN,1,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74\r\n");
-            pty.ReadMaster(4096, std::chrono::milliseconds(500));  // drains the commands, paces the line
+            wire += pty.ReadMaster(4096, std::chrono::milliseconds(300));  // also paces the line
         }
+        wire += pty.ReadMaster(4096, std::chrono::milliseconds(300));
     });
     std::thread commands([&] {
-        for (int round = 0; round < 20; ++round) {
-            reader->TuneAutomatic(1);
-            reader->RequestFullStatus();
-            reader->IsInputOpen();
+        for (int round = 0; round < rounds; ++round) {
+            EXPECT_TRUE(reader->TuneAutomatic(1));
+            EXPECT_TRUE(reader->RequestFullStatus());
+            EXPECT_TRUE(reader->IsInputOpen());
             Sleep(50);
         }
     });
     std::thread status([&] {
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 2; ++round) {
             LONG strength = 0, signalToNoise = 0, mskRate = 0, stationId = 0;
             double frequency = 0.0;
-            if (reader->ReadSignalStatus(&strength, &signalToNoise, &frequency, &mskRate)) ++statusRead;
-            reader->WaitForAck();
-            if (round == 0) reader->ReadFullStatus(&strength, &signalToNoise, &frequency, &mskRate, &stationId);
+            reader->ReadSignalStatus(&strength, &signalToNoise, &frequency, &mskRate);
+            reader->ReadFullStatus(&strength, &signalToNoise, &frequency, &mskRate, &stationId);
         }
+    });
+    std::thread tune([&] {
+        for (int round = 0; round < 3; ++round) reader->WaitForAck();
     });
     commands.join();
     status.join();
+    tune.join();
     stop = true;
     receiverSide.join();
-    EXPECT_GT(statusRead.load(), 0);
+    EXPECT_EQ(CountOf(wire, "$GPMSK,,A,,A,1\r\n"), std::size_t{rounds});
+    EXPECT_EQ(CountOf(wire, "$PCSI,1\r\n"), std::size_t{rounds});
 }
 
 }  // namespace
