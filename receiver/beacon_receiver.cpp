@@ -15,7 +15,7 @@ namespace {
 // Room for the longest command (the manual tune with a large frequency).
 constexpr std::size_t kCommandCapacity = 128;
 // Field texts are popped through a buffer of this many characters.
-constexpr unsigned kFieldTextCapacity = 512;
+constexpr unsigned kFieldTextCapacity = kReplyCapacity;
 // "$CRMSS" carries four values; fewer fields is a failed read.
 constexpr unsigned kSignalStatusFields = 4;
 
@@ -74,9 +74,22 @@ BOOL kvCBeaconReceiver::RequestFullStatus() { return SendCommand(kRequestFullSta
 
 BOOL kvCBeaconReceiver::CancelFullStatus() { return SendCommand(kCancelFullStatusSentence); }
 
+BOOL kvCBeaconReceiver::AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
+    if (replyWait) return replyWait(pattern, reply, capacity);
+    return inputPort->WaitForReply(pattern, reply, capacity);
+}
+
+BOOL kvCBeaconReceiver::ReadReplyFields(const wchar_t* pattern, kvCStringList** list) {
+    kvCStringList::RemoveAll(list);
+    wchar_t reply[kReplyCapacity];
+    if (!AwaitReply(pattern, reply, std::size(reply))) return FALSE;
+    return SplitReplyFields(reply, pattern, list);
+}
+
 BOOL kvCBeaconReceiver::WaitForAck() {
     if (!inputPort) return FALSE;
-    return inputPort->WaitForReply(kAcknowledgementName);
+    wchar_t reply[kReplyCapacity];
+    return AwaitReply(kAcknowledgementName, reply, std::size(reply));
 }
 
 BOOL kvCBeaconReceiver::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
@@ -91,7 +104,7 @@ BOOL kvCBeaconReceiver::ReadSignalStatusReply(LONG* signalStrength, LONG* signal
                                               LONG* mskRate) {
     if (!inputPort) return FALSE;
     kvCFieldList fields;
-    inputPort->ReadFields(kSignalStatusName, &fields.head);
+    ReadReplyFields(kSignalStatusName, &fields.head);
     bool complete = kvCStringList::GetCount(fields.head) >= kSignalStatusFields;
     // Missing fields read as zero, so a failed read clears all four.
     *signalStrength = kvCStringList::PopInteger(&fields.head);
@@ -112,7 +125,7 @@ void kvCBeaconReceiver::ReadFullStatus(wchar_t** field1, LONG* field2, double* f
     const Field layout[] = {field1,         field2,        frequency, field4,  mskRate,   field6, signalStrength,
                             signalToNoise,  field9,        field10,   stationId, field12, field13};
     kvCFieldList fields;
-    inputPort->ReadFields(kFullStatusName, &fields.head);
+    ReadReplyFields(kFullStatusName, &fields.head);
     // Missing fields read as empty texts, 0 and 0.0.
     for (const Field& field : layout) {
         std::visit(

@@ -5,18 +5,28 @@
 // (sentence_assembly.cpp); each finished text goes to the sentence queue, from
 // which the input port's ReadLine takes its lines once a receiver is attached.
 //
-// Locks. Two recursive locks, never held together:
+// Locks, all recursive:
 //   commandLock  everything written to the output port, the attach, every
 //                open test, the discarding of pending input, and the thread's
 //                taking of the device handle before a read. Opening and
 //                closing the receiver's port from elsewhere goes through
 //                WithCommandLock, so none of these sees a port half opened.
-//   queueLock    the sentence queue. The thread holds it only while it
-//                appends one text; WaitForAck, ReadSignalStatus and
-//                ReadFullStatus hold it for their whole wait (about 2 s with
-//                nothing queued), because ReadLine pops the queue unlocked. A
-//                text finished meanwhile waits for the lock, so a wait sees
-//                only what was queued before it began.
+//   replyLock    one reply wait at a time (WaitForAck, ReadSignalStatus,
+//                ReadFullStatus), held for the whole wait: about 2 s with
+//                nothing queued. Waits never interleave, so one never eats
+//                the reply another is waiting for.
+//   queueLock    the sentence queue itself, held only briefly: by the thread
+//                while it appends one text, and by a wait while it takes the
+//                queued lines of one pass (ReadLine pops the queue unlocked).
+// Order: replyLock before queueLock; commandLock is never held with either.
+//
+// Waiting. A wait makes up to ten passes 200 ms apart, as the port's
+// WaitForReply does, but sleeps without queueLock: the thread keeps reading
+// and queuing meanwhile, so a reply that arrives during the wait is found
+// (holding the queue for the whole wait would stall the thread, and a status
+// poll that began on an empty queue would fail although the receiver reports
+// every second).
+//
 // The read itself holds no lock: it may wait for its time-out, and a command
 // must not stall behind it. It reads through the handle taken under the
 // command lock; a close meanwhile makes the read fail at once (handles are
@@ -42,6 +52,7 @@
 #include "platform/kernel/handle_table.h"
 #include "receiver/receiver_port.h"
 #include "receiver/sentence_queue.h"
+#include "serial/nmea_port.h"
 
 namespace {
 
@@ -50,6 +61,9 @@ constexpr DWORD kChunkBytes = 16;
 constexpr DWORD kPauseMilliseconds = 100;
 // Longest time one read may wait for the first byte.
 constexpr DWORD kReadDeadline = 200;
+// A reply wait: passes that end in an empty line, each after a pause.
+constexpr int kReplyPasses = 10;
+constexpr DWORD kReplyPassPause = 200;
 
 DWORD ReaderThreadProc(void* parameter) {
     auto* thread = static_cast<kvCBeaconReaderThread*>(parameter);
@@ -86,6 +100,7 @@ public:
 kvCBeaconReaderThread::kvCBeaconReaderThread() {
     InitializeCriticalSection(&queueLock);
     InitializeCriticalSection(&commandLock);
+    InitializeCriticalSection(&replyLock);
     doneEvent = CreateEventW(nullptr, FALSE, FALSE, kDoneEventName);
     stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     sentenceQueue = &queueHead;
@@ -101,6 +116,7 @@ kvCBeaconReaderThread::~kvCBeaconReaderThread() {
     kvCStringList::RemoveAll(&queueHead);
     if (stopWake) CloseHandle(stopWake);
     if (doneEvent) CloseHandle(doneEvent);
+    DeleteCriticalSection(&replyLock);
     DeleteCriticalSection(&commandLock);
     DeleteCriticalSection(&queueLock);
 }
@@ -148,12 +164,38 @@ HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
 }
 
 void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
+    if (attached) {
+        // First, so no wait ever pops the queue through the port's own wait.
+        kvCCriticalSectionLock lock(replyLock);
+        attached->SetReplyWait([this](const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
+            return AwaitReply(pattern, reply, capacity);
+        });
+    }
     kvCCriticalSectionLock lock(commandLock);
     receiver = attached;
     if (attached && attached->inputPort) {
         attached->inputPort->SetSentenceQueue(sentenceQueue);
         attached->inputPort->SetReadFromQueue(TRUE);
     }
+}
+
+// Called by the receiver under replyLock. Lines that do not hold the pattern
+// are consumed; only a pass that ends in an empty line counts.
+BOOL kvCBeaconReaderThread::AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
+    if (!reply || capacity == 0) return FALSE;
+    kvCBeaconReceiver* attached = receiver;
+    kvCNmeaPort* input = attached ? attached->inputPort : nullptr;
+    if (input && pattern) {
+        wchar_t line[kReplyCapacity];
+        for (int pass = 0; pass < kReplyPasses; ++pass) {
+            Sleep(kReplyPassPause);
+            kvCCriticalSectionLock lock(queueLock);
+            for (input->ReadLine(line, std::size(line)); line[0] != L'\0'; input->ReadLine(line, std::size(line)))
+                if (FindReply(line, pattern, reply, capacity)) return TRUE;
+        }
+    }
+    reply[0] = L'\0';
+    return FALSE;
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {
@@ -218,7 +260,7 @@ void kvCBeaconReaderThread::DiscardInput() {
 }
 
 BOOL kvCBeaconReaderThread::WaitForAck() {
-    kvCCriticalSectionLock lock(queueLock);
+    kvCCriticalSectionLock lock(replyLock);
     kvCBeaconReceiver* attached = receiver;
     return attached ? attached->WaitForAck() : FALSE;
 }
@@ -226,16 +268,16 @@ BOOL kvCBeaconReaderThread::WaitForAck() {
 BOOL kvCBeaconReaderThread::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
                                              LONG* mskRate) {
     // The open test belongs under the command lock, like every open and
-    // close; the wait then runs under the queue lock alone.
+    // close; the wait then runs under the reply lock alone.
     if (!IsInputOpen()) return FALSE;
-    kvCCriticalSectionLock lock(queueLock);
+    kvCCriticalSectionLock lock(replyLock);
     kvCBeaconReceiver* attached = receiver;
     return attached ? attached->ReadSignalStatusReply(signalStrength, signalToNoise, frequency, mskRate) : FALSE;
 }
 
 void kvCBeaconReaderThread::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
                                            LONG* mskRate, LONG* stationId) {
-    kvCCriticalSectionLock lock(queueLock);
+    kvCCriticalSectionLock lock(replyLock);
     kvCBeaconReceiver* attached = receiver;
     if (!attached) return;
     kvCOwnedText field1, field4, field6, field9, field12;

@@ -53,11 +53,15 @@ public:
     std::atomic<kvCBeaconReceiver*> receiver{nullptr};
     CRITICAL_SECTION queueLock;
     CRITICAL_SECTION commandLock;
+    // One reply wait at a time, for the whole wait; taken before queueLock.
+    CRITICAL_SECTION replyLock;
     // The text being received; only the reader thread touches it.
     kvCSentenceAssembler assembly;
 
 private:
     HANDLE TakeDeviceToRead();
+    // The receiver's reply wait while attached (see reader_thread.cpp).
+    BOOL AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity);
 
     kvCStringList* queueHead = nullptr;
     // Set by RequestStop, so the pause between reads ends at once.

@@ -120,6 +120,26 @@ TEST_F(ReaderThreadTest, LockedOperationsSendAndReadThroughTheReceiver) {
     EXPECT_EQ(mskRate, 100);
 }
 
+bool IsHeld(CRITICAL_SECTION& section) {
+    if (!section.mutex.try_lock()) return true;
+    section.mutex.unlock();
+    return false;
+}
+
+TEST_F(ReaderThreadTest, WaitFindsReplyThatArrivesWhileItWaits) {
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4A\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS"); }));
+
+    BOOL acknowledged = FALSE;
+    std::thread tune([&] { acknowledged = reader->WaitForAck(); });
+    ASSERT_TRUE(WaitUntil([&] { return IsHeld(reader->replyLock); }));
+    ASSERT_TRUE(pty.WriteMaster("$PCSI,ACK*6C\r\n"));
+    tune.join();
+    EXPECT_TRUE(acknowledged);
+}
+
 TEST_F(ReaderThreadTest, PrepareReceiverDiscardsPendingInputThenCancelsFullStatus) {
     ASSERT_TRUE(OpenPort());
     reader->AttachReceiver(&receiver);  // no thread: the pending bytes stay on the line

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cwchar>
@@ -14,6 +15,7 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "receiver/reader_thread.h"
+#include "receiver/status_thread.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 
@@ -128,6 +130,26 @@ TEST_F(ReceiverSimTest, FullStatusRequestBringsStationId) {
     EXPECT_DOUBLE_EQ(status.frequency, kStationKHz);
     EXPECT_EQ(status.mskRate, kStationRate);
     EXPECT_GE(status.signalToNoise, kLockThreshold);
+}
+
+// The status monitor polling as the Status page has it: with the receiver
+// reporting every second, every poll gets its sentence.
+TEST_F(ReceiverSimTest, StatusMonitorPollsGetEverySentence) {
+    Connect();
+    ASSERT_TRUE(reader->TuneManual(kStationKHz, kStationRate, 1));
+    ASSERT_TRUE(Acknowledged());
+    std::atomic<int> polls{0}, failed{0};
+    kvCBeaconStatusThread monitor([&] {
+        SignalStatus status;
+        if (!reader->ReadSignalStatus(&status.strength, &status.signalToNoise, &status.frequency, &status.mskRate))
+            ++failed;
+        ++polls;
+    });
+    ASSERT_TRUE(monitor.StartThread());
+    EXPECT_TRUE(WaitUntil([&] { return polls >= 8; }, 60s));
+    monitor.RequestStop();
+    ASSERT_TRUE(WaitForThreadEnd(monitor.threadHandle, 10000));
+    EXPECT_EQ(failed.load(), 0) << "of " << polls.load() << " polls";
 }
 
 TEST_F(ReceiverSimTest, SilentReceiverWaitsGiveUpAfterAboutTwoSeconds) {
