@@ -59,7 +59,7 @@ namespace {
 constexpr wchar_t kDoneEventName[] = L"Beacon_Reader_Thread_Done";
 constexpr DWORD kChunkBytes = 16;
 constexpr DWORD kPauseMilliseconds = 100;
-// Longest time one read may wait for the first byte.
+// Longest a read of the device may take while nothing arrives.
 constexpr DWORD kReadDeadline = 200;
 // A reply wait: passes that end in an empty line, each after a pause.
 constexpr int kReplyPasses = 10;
