@@ -24,6 +24,7 @@
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "sim/client_watch.h"
 #include "sim/line_assembler.h"
 #include "sim/port_link.h"
 #include "sim/pseudo_terminal.h"
@@ -86,7 +87,7 @@ public:
     }
 
     // FALSE when the line broke under us (someone hung the terminal up).
-    bool Run(StopSignals& stops) {
+    bool Run(StopSignals& stops, ClientWatch& clients) {
         for (;;) {
             const Clock::time_point now = Clock::now();
             if (now >= hangUpAt) {
@@ -97,12 +98,14 @@ public:
             pollfd watched[] = {
                 {stops.Fd(), POLLIN, 0},
                 {terminal.MasterFd(), static_cast<short>(POLLIN | (transmitter.HasPending() ? POLLOUT : 0)), 0},
+                {clients.Fd(), POLLIN, 0},
             };
             const int timeout = PollTimeoutMs(now, std::min(model.NextDue(), hangUpAt));
             if (::poll(watched, std::size(watched), timeout) < 0 && errno != EINTR) return false;
             if ((watched[0].revents & POLLIN) && stops.Arrived()) return true;
             if (watched[1].revents & POLLIN) ReadCommands();
             if ((watched[1].revents & POLLOUT) && !transmitter.Flush(terminal.MasterFd())) return false;
+            if ((watched[2].revents & POLLIN) && clients.ClientClosed()) terminal.ReleaseExclusive();
             // Our own slave descriptor keeps the line up, so a hang-up here
             // means the terminal itself was hung up; polling on would spin.
             if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watched[1].revents & POLLIN))
@@ -151,6 +154,8 @@ int RunSimulator(const SimOptions& options) {
 
     PseudoTerminal terminal;
     if (!terminal.Open(error)) return Fail(error);
+    ClientWatch clients;
+    if (!clients.Start(terminal.SlavePath(), error)) return Fail(error);
 
     PortLink portLink;
     if (!options.portName.empty()) {
@@ -165,7 +170,7 @@ int RunSimulator(const SimOptions& options) {
     Simulator simulator(options, std::move(stations), terminal);
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);
-    if (!simulator.Run(stops)) return Fail("the terminal " + terminal.SlavePath() + " was hung up");
+    if (!simulator.Run(stops, clients)) return Fail("the terminal " + terminal.SlavePath() + " was hung up");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // ostrel-sim as a client sees it: started in a private prefix, reached over
 // its port link as a raw serial line.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +338,28 @@ TEST_F(SimReceiverTest, ClientMayCloseAndReopenThePort) {
     }
     SimClient second(PortLinkPath());
     Tune(second, "$GPMSK,313.0,M,100,M,0");
+}
+
+// A pty keeps TIOCEXCL set after its client closes (the simulator holds
+// the line open), which would lock out every later open by a normal user.
+// Root may open regardless, so the flag is read rather than tripped over.
+TEST_F(SimReceiverTest, ExclusiveOpenEndsWithTheLastClient) {
+    SimProcess sim(Arguments({}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    auto exclusiveNow = [&] {
+        const int fd = ::open(PortLinkPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int exclusive = -1;
+        ::ioctl(fd, TIOCGEXCL, &exclusive);
+        ::close(fd);
+        return exclusive;
+    };
+    {
+        SimClient holder(PortLinkPath());
+        ASSERT_TRUE(holder.SetExclusive());
+        Tune(holder, "$GPMSK,,A,,A,0");
+        EXPECT_EQ(exclusiveNow(), 1);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return exclusiveNow() == 0; }));
 }
 
 TEST_F(SimReceiverTest, StaleLinkIsReplacedAndTheLinkRemovedOnSigterm) {
