@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,21 @@ TEST_F(SimReceiverTest, AutomaticSearchLocksOnAStationAndReportsItsId) {
     EXPECT_EQ(std::atoi(fields[4].c_str()), site->bitRate);
     EXPECT_GE(std::atoi(fields[7].c_str()), kLockThreshold);
     EXPECT_EQ(std::atoi(fields[10].c_str()), site->stationId);
+}
+
+TEST_F(SimReceiverTest, WithoutASiteFileTheBundledCatalogueSends) {
+    SimProcess sim({"--port", "COM1:", "--seed", "3", "--search-seconds", "0"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,,A,,A,1");
+    SignalStatus locked;
+    ASSERT_TRUE(WaitForLock(client, locked));
+    const std::vector<std::string> fields = FullStatus(client);
+    ASSERT_EQ(fields.size(), 13u);
+    // rate,frequency in Hz,station id as a catalogue line has them
+    const std::string site = "," + std::to_string(locked.bitRate) + "," +
+                             std::to_string(std::lround(locked.kHz * 1000)) + "," + fields[10] + ",";
+    EXPECT_NE(ReadFileText(OSTREL_SOURCE_DIR "/data/DGPSSites.csv").find(site), std::string::npos) << site;
 }
 
 struct ManualCase {
@@ -406,21 +423,22 @@ TEST_F(SimReceiverTest, MissingSiteFileIsAnError) {
 }
 
 TEST_F(SimReceiverTest, SameSeedRepeatsTheReadings) {
-    auto readings = [&](int port) {
-        std::vector<std::string> sentences;
-        SimProcess sim({"--port", "COM" + std::to_string(port) + ":", "--sites", sites, "--seed", "11",
-                        "--search-seconds", "0"});
-        EXPECT_TRUE(sim.Started()) << sim.Error();
-        SimClient client(PortLinkPath(port));
-        Tune(client, "$GPMSK,,A,,A,1");
-        for (int i = 0; i < 3; ++i) {
-            std::string sentence;
-            NextStatus(client, &sentence);
-            sentences.push_back(sentence);
-        }
-        return sentences;
+    auto start = [&](int port) {
+        return std::make_unique<SimProcess>(std::vector<std::string>{
+            "--port", "COM" + std::to_string(port) + ":", "--sites", sites, "--seed", "11", "--search-seconds", "0"});
     };
-    EXPECT_EQ(readings(1), readings(2));
+    const auto first = start(1), second = start(2);
+    ASSERT_TRUE(first->Started()) << first->Error();
+    ASSERT_TRUE(second->Started()) << second->Error();
+    SimClient firstClient(PortLinkPath(1)), secondClient(PortLinkPath(2));
+    Tune(firstClient, "$GPMSK,,A,,A,1");
+    Tune(secondClient, "$GPMSK,,A,,A,1");
+    for (int i = 0; i < 3; ++i) {
+        std::string firstSentence, secondSentence;
+        NextStatus(firstClient, &firstSentence);
+        NextStatus(secondClient, &secondSentence);
+        EXPECT_EQ(firstSentence, secondSentence);
+    }
 }
 
 // The command line as a user meets it.
