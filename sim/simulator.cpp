@@ -1,7 +1,8 @@
 // The simulator's main loop: one thread sleeping in poll on the terminal's
-// master side and the stop-signal descriptor, with a time-out up to the next
-// sentence that falls due (or the planned hang-up). Nothing else runs, so no
-// state is shared and nothing needs a lock.
+// master side, the stop-signal descriptor and the watch for clients closing
+// the port, with a time-out up to the next sentence that falls due (or the
+// planned hang-up). Nothing else runs, so no state is shared and nothing
+// needs a lock.
 //
 // Start-up order matters to whoever starts us: stop signals are caught
 // before anything is made (a stop during start-up still cleans up), and the
@@ -15,9 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -86,7 +85,8 @@ public:
                                           std::chrono::duration<double>(options.disconnectAfter));
     }
 
-    // FALSE when the line broke under us (someone hung the terminal up).
+    // FALSE when the line broke under us (someone hung the terminal up, or
+    // poll itself failed).
     bool Run(StopSignals& stops, ClientWatch& clients) {
         for (;;) {
             const Clock::time_point now = Clock::now();
@@ -170,7 +170,7 @@ int RunSimulator(const SimOptions& options) {
     Simulator simulator(options, std::move(stations), terminal);
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);
-    if (!simulator.Run(stops, clients)) return Fail("the terminal " + terminal.SlavePath() + " was hung up");
+    if (!simulator.Run(stops, clients)) return Fail("lost the terminal " + terminal.SlavePath() + " (hung up by someone else)");
     return 0;
 }
 
