@@ -1,8 +1,12 @@
 // The simulator's main loop: one thread sleeping in poll on the terminal's
-// master side, the stop-signal descriptor and the watch for clients closing
-// the port, with a time-out up to the next sentence that falls due (or the
-// planned hang-up). Nothing else runs, so no state is shared and nothing
-// needs a lock.
+// master side, the stop-signal descriptor, the watch for clients closing
+// the port and a stdout pipe, with a time-out up to the next sentence that
+// falls due (or the planned hang-up). Nothing else runs, so no state is
+// shared and nothing needs a lock.
+//
+// When stdout is a pipe and its reader goes away, the simulator stops as a
+// pipeline would end it: a test that dies without stopping it (a crash, a
+// time-out kill) cannot leave it running.
 //
 // Start-up order matters to whoever starts us: stop signals are caught
 // before anything is made (a stop during start-up still cleans up), and the
@@ -11,6 +15,7 @@
 #include "sim/simulator.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +71,14 @@ bool PortLinkPath(const std::string& portName, std::string& path, std::string& e
     return true;
 }
 
+// Standard output when it is a pipe or socket whose reader can vanish; -1
+// (not watched) for a terminal, a file or nothing at all.
+int OutputReaderWatch() {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0) return -1;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? STDOUT_FILENO : -1;
+}
+
 int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
     if (next == Clock::time_point::max()) return -1;
     if (next <= now) return 0;
@@ -99,10 +112,12 @@ public:
                 {stops.Fd(), POLLIN, 0},
                 {terminal.MasterFd(), static_cast<short>(POLLIN | (transmitter.HasPending() ? POLLOUT : 0)), 0},
                 {clients.Fd(), POLLIN, 0},
+                {outputReader, 0, 0},
             };
             const int timeout = PollTimeoutMs(now, std::min(model.NextDue(), hangUpAt));
             if (::poll(watched, std::size(watched), timeout) < 0 && errno != EINTR) return false;
             if ((watched[0].revents & POLLIN) && stops.Arrived()) return true;
+            if (watched[3].revents & (POLLERR | POLLHUP)) return true;
             if (watched[1].revents & POLLIN) ReadCommands();
             if ((watched[1].revents & POLLOUT) && !transmitter.Flush(terminal.MasterFd())) return false;
             if ((watched[2].revents & POLLIN) && clients.ClientClosed()) terminal.ReleaseExclusive();
@@ -140,6 +155,7 @@ private:
     Transmitter transmitter;
     LineAssembler lines;
     Clock::time_point hangUpAt = Clock::time_point::max();
+    int outputReader = OutputReaderWatch();
 };
 
 }  // namespace

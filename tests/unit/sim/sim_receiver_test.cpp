@@ -397,6 +397,15 @@ TEST_F(SimReceiverTest, StaleLinkIsReplacedAndTheLinkRemovedOnSigterm) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PortLinkPath())));
 }
 
+TEST_F(SimReceiverTest, StopsWhenTheReaderOfItsOutputIsGone) {
+    SimProcess sim(Arguments({}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    sim.AbandonOutput();
+    ASSERT_TRUE(sim.WaitForExit(10s));
+    EXPECT_EQ(sim.ExitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PortLinkPath())));
+}
+
 TEST_F(SimReceiverTest, LinkPathIsMadeAndRemoved) {
     const std::string link = prefix.Path() + "/receiver";
     SimProcess sim({"--link", link, "--sites", sites});
