@@ -217,7 +217,11 @@ void kvCConfigPage::OnSamePortClicked() {
         if (samePort) {
             ClosePortAndRelabel(*outputSlot, outputOpen);
             ClosePortAndRelabel(*inputSlot, inputOpen);
-            OpenPortAndRelabel(*inputSlot, inputList, GENERIC_READ | GENERIC_WRITE, inputOpen);
+            // The output slot's close closed the one port both slots share,
+            // so the input button still reads "Close Port": a failed reopen
+            // must not leave it so.
+            if (!OpenPortAndRelabel(*inputSlot, inputList, GENERIC_READ | GENERIC_WRITE, inputOpen))
+                ShowOpenLabel(inputOpen);
             PrepareAndTune();
         } else {
             ClosePortAndRelabel(*inputSlot, inputOpen);

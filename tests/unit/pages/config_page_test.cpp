@@ -146,6 +146,26 @@ TEST_F(ConfigPage, SamePortBoxReopensThePortUnderTheChosenMode) {
     CloseSheet(false);
 }
 
+TEST_F(ConfigPage, AReopenThatFailsShowsThePortClosed) {
+    PutSites();
+    PtyPair& pty = LinkPty(1);
+    FakeReceiver receiver(pty);
+    LinkPort(2, prefix.Path() + "/nowhere");
+    StartProgram();
+    OpenReceiverPort(L"COM1:");
+    ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
+    ASSERT_EQ(ReceiverPort().access, GENERIC_READ);
+
+    // Checked again with a port picked that does not open.
+    ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, L"COM2:"));
+    ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
+    EXPECT_FALSE(ReceiverPort().open);
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Open Port");
+    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_OUTPUT), L"Open Port");
+    EXPECT_TRUE(driver.View().messageBoxes.empty());
+    CloseSheet(false);
+}
+
 TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
     PutSites();
     LinkPty(1);
