@@ -6,8 +6,8 @@
 // notifications to the pages, so every page refresh runs on this thread.
 #include "app/shell.h"
 
-#include <iterator>
 #include <cwchar>
+#include <iterator>
 #include <new>
 
 #include "app/beacon_manager.h"
@@ -23,8 +23,8 @@
 
 namespace {
 
-// The Windows CE sheet flag (full-screen sheet) beside the standard ones.
-constexpr DWORD PSH_CE_FULLSCREEN = 0x2000;
+// The Windows CE property-sheet flag, kept beside the standard ones.
+constexpr DWORD kWindowsCeSheetFlag = 0x2000;
 
 void DeletePages(kvCBeaconManager& manager) {
     delete manager.tunePage;
@@ -100,7 +100,7 @@ BOOL ShowConfigurationSheet(HINSTANCE instance, LPWSTR, int) {
     PROPSHEETPAGEW pages[] = {manager.configPage->page, manager.tunePage->page, manager.statusPage->page};
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof(header);
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_CE_FULLSCREEN;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | kWindowsCeSheetFlag;
     header.hwndParent = manager.mainWindow;
     header.hInstance = instance;
     header.pszCaption = manager.caption;
