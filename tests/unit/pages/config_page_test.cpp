@@ -314,6 +314,11 @@ protected:
             });
             StartProgram();
             OpenReceiverPort(L"COM3:");
+            // With every page built, the retune of Stop notifies pages whose
+            // dialogs are gone by the time it is dispatched.
+            EXPECT_TRUE(driver.ShowPage(kStatusPage));
+            EXPECT_TRUE(driver.ShowPage(kTunePage));
+            EXPECT_TRUE(driver.ShowPage(kConfigurePage));
             CloseSheet(ok);
             // Two lines from the open, two from the release.
             EXPECT_TRUE(receiver.WaitForLines(4));
