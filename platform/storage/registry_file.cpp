@@ -12,8 +12,7 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kHexBytesPerLine = 25;
 
-// '\r' too: a line may end in more than one.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimLeft(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -60,11 +59,12 @@ bool IsValidScalar(wchar_t c) {
 }
 
 // UTF-8 bytes to text; what is not a character becomes U+FFFD, so every
-// text read can be written again as it was read.
+// text read can be written again as it was read. A line break can only come
+// from an overlong form ("\xC0\x8A") and would split the line when written.
 std::wstring DecodeText(std::string_view bytes) {
     std::wstring text = Utf8ToWide(bytes);
     for (wchar_t& c : text)
-        if (!IsValidScalar(c)) c = L'\uFFFD';
+        if (!IsValidScalar(c) || c == L'\n') c = L'\uFFFD';
     return text;
 }
 
@@ -177,7 +177,8 @@ kvLines SplitLines(std::string_view text) {
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Every CR at the end, so a line kept as read reads back the same.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         result.lines.push_back(line);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
