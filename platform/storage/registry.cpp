@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/kernel/handle_table.h"
-#include "platform/storage/registry_file.h"
+#include "platform/storage/registry_keys.h"
 #include "platform/storage/registry_store.h"
 
 namespace {

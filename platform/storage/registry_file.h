@@ -48,19 +48,6 @@ struct kvRegistryDocument {
 bool ParseRegistryFile(std::string_view text, kvRegistryDocument& document, std::string& error);
 std::string WriteRegistryFile(const kvRegistryDocument& document);
 
-// "\\Software\\\\Korvex\\" is "Software\\Korvex": empty parts dropped.
-std::wstring NormalizeRegistryPath(std::wstring_view path);
 // True when name can be written as a key part or value name: no line break,
 // no character that UTF-8 cannot carry.
 bool IsWritableRegistryName(std::wstring_view name);
-
-// Key paths compare part by part and names without regard to case. When a
-// key or value is there twice, the last one counts, as on import.
-bool HasRegistryKey(const kvRegistryDocument& document, std::wstring_view path);
-const kvRegistryEntry* FindRegistryValue(const kvRegistryDocument& document, std::wstring_view path,
-                                         std::wstring_view name);
-// Adds the key at the end unless it is there.
-void AddRegistryKey(kvRegistryDocument& document, std::wstring_view path);
-// Replaces the value or adds it to the key, adding the key when missing.
-void SetRegistryValue(kvRegistryDocument& document, std::wstring_view path, std::wstring_view name, DWORD type,
-                      std::vector<BYTE> data);

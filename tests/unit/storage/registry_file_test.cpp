@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/storage/registry.h"
-#include "platform/storage/registry_file.h"
+#include "platform/storage/registry_keys.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/storage/registry.h"
-#include "platform/storage/registry_file.h"
+#include "platform/storage/registry_keys.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/kernel/child_process.h"
 
