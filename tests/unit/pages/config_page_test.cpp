@@ -81,7 +81,10 @@ TEST_F(ConfigPage, OpenPortPreparesAndTunesThenCloses) {
     FakeReceiver receiver(pty);
     StartProgram();
 
+    int waitCursors = driver.WaitCursorsShown();
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Beacon connected for reading and writing.");
+    EXPECT_EQ(driver.WaitCursorsShown(), waitCursors + 1) << "while the receiver is prepared and tuned";
+    EXPECT_FALSE(driver.View().busy);
     ASSERT_TRUE(receiver.WaitForLines(2));
     EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,,A,,A,1"}));
     PortState port = ReceiverPort();
