@@ -23,6 +23,14 @@ protected:
     BOOL readFromQueue = FALSE;
 };
 
+// Callers in this system read lines into buffers of this many characters.
+constexpr unsigned kReplyCapacity = 512;
+
+// When line contains pattern, copies the text from its first occurrence on
+// into buffer (cut to capacity - 1 characters and terminated) and returns
+// TRUE; otherwise leaves buffer alone. Pure, as SplitReplyFields.
+BOOL FindReply(const wchar_t* line, const wchar_t* pattern, wchar_t* buffer, unsigned capacity);
+
 // Splits a reply (the text from the pattern onwards) into fields after the
 // pattern and its separator, at ',' and '*'. Pure, so it can be tested and
 // fuzzed on a buffer. TRUE when at least one field was appended.

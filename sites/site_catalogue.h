@@ -1,7 +1,12 @@
 #pragma once
 // The catalogue of beacon sites loaded from DGPSSites.csv, indexed in file
 // order, by station identifier, and by region and country. The controller
-// owns one; it is filled once at start and emptied at stop.
+// owns one; it is filled once at start and emptied at stop, outside the
+// lifetime of the worker threads, which only read it (no lock).
+//
+// Ownership: allSites owns the records; sitesById and the country lists only
+// point into it. sitesByRegion owns its CountryMaps, a CountryMap its lists.
+// Names are compared exactly (letter case counts).
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,14 +22,22 @@ class kvCSiteCatalogue {
 public:
     kvCSiteCatalogue();
     ~kvCSiteCatalogue();
+    kvCSiteCatalogue(const kvCSiteCatalogue&) = delete;
+    kvCSiteCatalogue& operator=(const kvCSiteCatalogue&) = delete;
 
-    // Where the "could not open" message box takes its text and caption from.
+    // Where the "could not open" message box takes its text and caption from:
+    // string IDS_SITE_FILE_OPEN_FAILED of instance, and *caption at the time
+    // the box is shown (the controller loads its caption after this call).
     void SetMessageContext(HINSTANCE instance, const wchar_t* const* caption);
 
+    // Searches "\MyDevice", then "\Windows"; TRUE when a site file was loaded.
     BOOL LoadSiteList();
+    // Depth first, in enumeration order; symbolic links to directories are
+    // not followed. Non-zero when the site file was found and loaded.
     BOOL FindSiteFile(const wchar_t* directory);
+    // TRUE when the file was opened and read (also when reading stopped early).
     BOOL LoadBeaconListFile(const wchar_t* path);
-    void AddSite(kvCBeaconSite* site);  // takes ownership
+    void AddSite(kvCBeaconSite* site);  // takes ownership; nullptr is ignored
     void ClearSiteList();
     // The site entered last under the low 16 bits of id; none for 0.
     kvCBeaconSite* FindSiteById(DWORD id) const;
@@ -34,6 +47,9 @@ public:
     std::unordered_map<std::wstring, std::unique_ptr<CountryMap>> sitesByRegion;
 
 private:
+    void ReportOpenFailure(const wchar_t* path);
+    void AddToRegionIndex(kvCBeaconSite* site);
+
     HINSTANCE instance = nullptr;
     const wchar_t* const* caption = nullptr;
 };

@@ -1,6 +1,27 @@
 #pragma once
 // Serial devices on termios, behind the original platform's calls. A port
 // name "COMn:" opens what $PREFIX/dosdevices/comn links to (storage/prefix.h).
+//
+// The layer opens, configures, reads, writes and closes; it keeps no policy
+// (retries, what a time-out means) of its own. Every handle is opened for
+// exclusive use. Line settings are applied in raw mode: bytes pass exactly,
+// with no echo, no line editing, no CR/LF translation and no flow control.
+//
+// Time-outs follow the original platform's COMMTIMEOUTS rules:
+//  - a read returns when its buffer is full, when the gap after a received
+//    byte exceeds ReadIntervalTimeout (0: no interval limit), or when
+//    ReadTotalTimeoutMultiplier x bytes asked + ReadTotalTimeoutConstant has
+//    passed (both 0: no total limit); a time-out is success with fewer bytes;
+//  - ReadIntervalTimeout MAXDWORD with both totals 0 returns at once with
+//    what has arrived; MAXDWORD with multiplier MAXDWORD and a constant waits
+//    up to the constant for the first byte and returns as soon as any came;
+//  - a write that has not finished within WriteTotalTimeoutMultiplier x bytes
+//    + WriteTotalTimeoutConstant reports what went out, possibly 0 bytes.
+// A freshly opened port has all time-outs 0: reads wait until the buffer is
+// full. CloseHandle wakes a read or write blocked on another thread at once
+// (it fails with ERROR_OPERATION_ABORTED). A device that went away (the far
+// end of a pseudo-terminal closed, a USB adapter unplugged) fails every read
+// and write at once with ERROR_DEVICE_NOT_CONNECTED.
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/win_types.h"
 
@@ -8,10 +29,13 @@ constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD MAXDWORD = 0xFFFFFFFFu;
 
 constexpr BYTE NOPARITY = 0;
 constexpr BYTE ODDPARITY = 1;
 constexpr BYTE EVENPARITY = 2;
+constexpr BYTE MARKPARITY = 3;
+constexpr BYTE SPACEPARITY = 4;
 constexpr BYTE ONESTOPBIT = 0;
 constexpr BYTE ONE5STOPBITS = 1;
 constexpr BYTE TWOSTOPBITS = 2;
@@ -55,10 +79,20 @@ struct COMMTIMEOUTS {
     DWORD WriteTotalTimeoutConstant;
 };
 
-// Opens a port exclusively. Returns INVALID_HANDLE_VALUE on failure, with the
-// reason in GetLastError and in the debug output.
+// Opens a port exclusively: GENERIC_READ, GENERIC_WRITE or both select the
+// open mode; access 0 opens for queries only (no reads, no writes). Returns
+// INVALID_HANDLE_VALUE on failure, with the reason in GetLastError and in the
+// debug output: ERROR_INVALID_PARAMETER (not a port name, not a character
+// device), ERROR_FILE_NOT_FOUND (no link, or a dangling one),
+// ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION (held by someone else),
+// ERROR_DEVICE_NOT_CONNECTED (no device behind the node).
 HANDLE CreateFileW(LPCWSTR portName, DWORD access, DWORD shareMode, void* securityAttributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+// Baud, data bits, parity, stop bits and parity checking (fParity) as the
+// line has them; the flow-control fields report the line's state. SetCommState
+// applies baud, ByteSize (5-8), Parity, StopBits and fParity in raw mode and
+// always turns flow control off; it fails (ERROR_INVALID_PARAMETER) on a
+// device that is not a terminal and on settings the line does not take.
 BOOL GetCommState(HANDLE port, DCB* dcb);
 BOOL SetCommState(HANDLE port, DCB* dcb);
 BOOL GetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);

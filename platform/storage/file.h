@@ -1,7 +1,11 @@
 #pragma once
 // A file opened for reading, buffered, so callers may take one byte at a time
-// without a system call per byte.
+// without a system call per byte: Read copies out of a 64 KiB buffer inline
+// and only goes to the system when the buffer is used up.
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/win_types.h"
 
@@ -13,17 +17,34 @@ public:
     kvCFile& operator=(const kvCFile&) = delete;
 
     // A device path such as L"\\MyDevice\\DGPSSites.csv" (see prefix.h).
+    // FALSE for a path that leaves the prefix, a missing file or a directory.
     BOOL Open(const wchar_t* devicePath);
     // A host path, for tools that are given a file on the command line.
     BOOL OpenHostPath(const std::string& path);
+    // Bytes in memory read as a file (the bundled catalogue, fuzz input).
+    // The bytes are not copied: they must outlive the open file.
+    BOOL OpenMemory(std::string_view bytes);
+
     // Up to count bytes; 0 at the end of the file or on a read error.
-    UINT Read(void* buffer, UINT count);
+    UINT Read(void* buffer, UINT count) {
+        if (count != 0 && count <= bufferedCount - bufferedAt) {
+            std::memcpy(buffer, buffered + bufferedAt, count);
+            bufferedAt += count;
+            return count;
+        }
+        return ReadThroughSystem(static_cast<unsigned char*>(buffer), count);
+    }
     void Close();
     BOOL IsOpen() const;
 
 private:
+    UINT ReadThroughSystem(unsigned char* out, UINT count);
+    bool Refill();
+
     int descriptor = -1;
-    unsigned char* buffer = nullptr;
+    bool memoryOpen = false;
+    std::unique_ptr<unsigned char[]> storage;  // the read buffer of a host file
+    const unsigned char* buffered = nullptr;   // storage, or the bytes of OpenMemory
     UINT bufferedCount = 0;
     UINT bufferedAt = 0;
 };

@@ -1,0 +1,177 @@
+// The site catalogue: finding DGPSSites.csv on the device and indexing its
+// sites.
+//
+// The search is depth first over device paths, in the platform's enumeration
+// order (sorted by name, see find_files.h), and ends at the first entry named
+// like the site file in any letter case, whether it is a file or not. Paths
+// are built in one buffer of MAX_PATH characters per level and never beyond
+// it: an entry whose path would not fit is skipped and said so in the debug
+// output. Symbolic links to directories are not followed, so a link loop or a
+// link out of the prefix cannot make the search endless or leave the device.
+//
+// Loading stays linear in the number of lines: every index is a hash map or a
+// vector; the bucket count below is only where the maps start.
+#include "sites/site_catalogue.h"
+
+#include <cwchar>
+#include <iterator>
+#include <new>
+
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/text.h"
+#include "platform/storage/file.h"
+#include "platform/storage/find_files.h"
+#include "res/resource_ids.h"
+
+namespace {
+
+constexpr std::size_t kInitialBuckets = 17;
+constexpr wchar_t kSiteFileName[] = L"DGPSSites.csv";
+constexpr wchar_t kAllEntries[] = L"*.*";
+constexpr const wchar_t* kSearchRoots[] = {L"\\MyDevice", L"\\Windows"};
+constexpr wchar_t kOpenFailedText[] = L"Could not open Beacon Site file.";
+
+// Ends a file search however the scope is left.
+class kvCFindGuard {
+public:
+    explicit kvCFindGuard(HANDLE search) : search(search) {}
+    ~kvCFindGuard() { FindClose(search); }
+    kvCFindGuard(const kvCFindGuard&) = delete;
+    kvCFindGuard& operator=(const kvCFindGuard&) = delete;
+
+private:
+    HANDLE search;
+};
+
+void ReportTooLong(const wchar_t* head, const wchar_t* tail) {
+    NKDbgPrintfW(L"[DGPS] FindSiteFile: path too long, skipped %s%s\n\r", head, tail);
+}
+
+}  // namespace
+
+kvCSiteCatalogue::kvCSiteCatalogue() : sitesById(kInitialBuckets), sitesByRegion(kInitialBuckets) {}
+
+kvCSiteCatalogue::~kvCSiteCatalogue() { ClearSiteList(); }
+
+void kvCSiteCatalogue::SetMessageContext(HINSTANCE messageInstance, const wchar_t* const* messageCaption) {
+    instance = messageInstance;
+    caption = messageCaption;
+}
+
+BOOL kvCSiteCatalogue::LoadSiteList() {
+    for (const wchar_t* root : kSearchRoots)
+        if (FindSiteFile(root)) return TRUE;
+    NKDbgPrintfW(L"[DGPS] LoadSiteList: file not found in %s or %s\n\r", kSearchRoots[0], kSearchRoots[1]);
+    return FALSE;
+}
+
+BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
+    if (!directory) return 0;
+    wchar_t path[MAX_PATH];
+    std::size_t prefixLength = std::wcslen(directory);
+    bool addSeparator = prefixLength == 0 || directory[prefixLength - 1] != L'\\';
+    if (prefixLength + (addSeparator ? 1 : 0) + std::size(kAllEntries) > std::size(path)) {
+        ReportTooLong(directory, addSeparator ? L"\\" : L"");
+        return 0;
+    }
+    std::wmemcpy(path, directory, prefixLength);
+    if (addSeparator) path[prefixLength++] = L'\\';
+    std::wmemcpy(path + prefixLength, kAllEntries, std::size(kAllEntries));
+
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    kvCFindGuard guard(search);
+    do {
+        path[prefixLength] = L'\0';
+        const std::size_t nameLength = std::wcslen(found.cFileName);
+        if (prefixLength + nameLength + 1 > std::size(path)) {
+            ReportTooLong(path, found.cFileName);
+            continue;
+        }
+        std::wmemcpy(path + prefixLength, found.cFileName, nameLength + 1);
+        if (CompareWideNoCase(found.cFileName, kSiteFileName) == 0) return LoadBeaconListFile(path);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            NKDbgPrintfW(L"[DGPS] FindSiteFile: not following link %s\n\r", path);
+            continue;
+        }
+        if (BOOL loaded = FindSiteFile(path)) return loaded;
+    } while (FindNextFileW(search, &found));
+    return 0;
+}
+
+void kvCSiteCatalogue::ReportOpenFailure(const wchar_t* path) {
+    NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: failed to load %s\n\r", path);
+    wchar_t text[256];
+    if (LoadStringW(instance, IDS_SITE_FILE_OPEN_FAILED, text, static_cast<int>(std::size(text))) == 0)
+        std::wmemcpy(text, kOpenFailedText, std::size(kOpenFailedText));
+    const wchar_t* title = caption && *caption ? *caption : L"";
+    MessageBoxW(nullptr, text, title, MB_OK);
+}
+
+BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
+    if (!path) path = L"";
+    kvCFile file;
+    if (!file.Open(path)) {
+        ReportOpenFailure(path);
+        return FALSE;
+    }
+    BOOL more = TRUE;
+    while (more) {
+        auto site = std::make_unique<kvCBeaconSite>();
+        more = site->ReadRecord(file);
+        if (site->GetMskRate() != 0) AddSite(site.release());
+    }
+    // ReadRecord stops early only at an over-long field; say where it stopped.
+    unsigned char next = 0;
+    if (file.Read(&next, 1) != 0)
+        NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: field of 256 bytes or more after %u sites, rest of %s ignored\n\r",
+                     static_cast<unsigned>(allSites.size()), path);
+    file.Close();
+    NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: loaded %s\n\r", path);
+    return TRUE;
+}
+
+void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
+    if (!site) return;
+    std::unique_ptr<kvCBeaconSite> owned(site);
+    allSites.push_back(std::move(owned));
+    sitesById[site->GetStationId()] = site;
+    sitesById[site->GetSecondStationId()] = site;
+    AddToRegionIndex(site);
+}
+
+// Without memory for a new map or list the site stays in allSites and
+// sitesById only.
+void kvCSiteCatalogue::AddToRegionIndex(kvCBeaconSite* site) {
+    try {
+        const wchar_t* region = site->GetRegion();
+        const wchar_t* country = site->GetCountry();
+        std::wstring regionKey = region ? region : L"";
+        auto regionAt = sitesByRegion.find(regionKey);
+        if (regionAt == sitesByRegion.end())
+            regionAt = sitesByRegion.emplace(std::move(regionKey), std::make_unique<CountryMap>(kInitialBuckets)).first;
+        CountryMap& countries = *regionAt->second;
+        std::wstring countryKey = country ? country : L"";
+        auto countryAt = countries.find(countryKey);
+        if (countryAt == countries.end())
+            countryAt = countries.emplace(std::move(countryKey), std::make_unique<kvCSiteList>()).first;
+        countryAt->second->push_back(site);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void kvCSiteCatalogue::ClearSiteList() {
+    // The indices that point into allSites go before the records do.
+    sitesById.clear();
+    sitesByRegion.clear();
+    allSites.clear();
+}
+
+kvCBeaconSite* kvCSiteCatalogue::FindSiteById(DWORD id) const {
+    const WORD key = static_cast<WORD>(id & 0xFFFF);
+    if (key == 0) return nullptr;
+    auto found = sitesById.find(key);
+    return found == sitesById.end() ? nullptr : found->second;
+}

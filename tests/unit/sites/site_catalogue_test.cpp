@@ -1,0 +1,289 @@
+// The site catalogue over real directory trees in the test's own prefix.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "data/bundled_catalogue.h"
+#include "platform/storage/prefix.h"
+#include "res/resource_ids.h"
+#include "sites/site_catalogue.h"
+#include "tests/unit/sites/site_files.h"
+
+namespace {
+
+const std::string kSiteA = "Europe,Germany,Helgoland,100,313000,491,492\n";
+const std::string kSiteB = "Europe,Norway,Utsira,100,300000,500,501\n";
+
+// The beacon names of allSites in order.
+std::wstring Beacons(const kvCSiteCatalogue& catalogue) {
+    std::wstring names;
+    for (const auto& site : catalogue.allSites) names += std::wstring(site->GetBeacon()) + L";";
+    return names;
+}
+
+}  // namespace
+
+TEST(SiteSearch, FileTwoLevelsDownIsLoadedAndWindowsIsNotSearched) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/Data/Sites/DGPSSites.csv", kSiteA);
+    PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
+    std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n\r"),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("Windows"), std::string::npos) << log;
+}
+
+TEST(SiteSearch, FirstFileInNameOrderWins) {
+    TempPrefix prefix;
+    // Created in the other order, so the result does not come from creation order.
+    PutFile(prefix, "MyDevice/b/DGPSSites.csv", kSiteB);
+    PutFile(prefix, "MyDevice/a/DGPSSites.csv", kSiteA);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
+}
+
+TEST(SiteSearch, NameMatchesInAnyLetterCase) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/gps/dgpssites.CSV", kSiteA);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
+}
+
+TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv/DGPSSites.csv", kSiteA);  // not descended into
+    PutFile(prefix, "MyDevice/later/DGPSSites.csv", kSiteA);           // not looked at
+    PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+    const wchar_t* caption = L"Korvex Beacon Configuration";
+    kvCSiteCatalogue catalogue;
+    catalogue.SetMessageContext(OstrelModule(), &caption);
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Utsira;");
+    std::string log = prefix.DebugLog();
+    EXPECT_EQ(CountOf(log, "[MessageBox] Korvex Beacon Configuration: Could not open Beacon Site file.\n"), 1) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n\r"), std::string::npos) << log;
+}
+
+TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
+    TempPrefix prefix;
+    kvCSiteCatalogue catalogue;
+    EXPECT_FALSE(catalogue.LoadBeaconListFile(L"\\MyDevice\\missing.csv"));
+    EXPECT_EQ(CountOf(prefix.DebugLog(), "[MessageBox] : Could not open Beacon Site file.\n"), 1);
+}
+
+TEST(SiteSearch, EmptyFileLoadsAsSuccessWithNoSites) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv", "");
+    PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_TRUE(catalogue.allSites.empty());
+    EXPECT_TRUE(catalogue.sitesByRegion.empty());
+}
+
+TEST(SiteSearch, NothingFoundIsOnlyADebugLine) {
+    TempPrefix prefix;
+    PutDirectory(prefix, "MyDevice/empty");
+    PutDirectory(prefix, "Windows");
+    kvCSiteCatalogue catalogue;
+    EXPECT_FALSE(catalogue.LoadSiteList());
+    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n\r");
+    EXPECT_EQ(catalogue.FindSiteById(491), nullptr);
+}
+
+TEST(SiteSearch, LinksToDirectoriesAreNotFollowed) {
+    TempPrefix prefix;
+    std::string myDevice = PutDirectory(prefix, "MyDevice");
+    std::string outside = PutFile(prefix, "Outside/DGPSSites.csv", kSiteA);
+    ASSERT_EQ(::symlink(myDevice.c_str(), (myDevice + "/loop").c_str()), 0);
+    ASSERT_EQ(::symlink("..", (myDevice + "/up").c_str()), 0);
+    ASSERT_EQ(::symlink("/", (myDevice + "/root").c_str()), 0);
+    ASSERT_EQ(::symlink((prefix.Path() + "/Outside").c_str(), (myDevice + "/away").c_str()), 0);
+    PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Utsira;");
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n\r"),
+              std::string::npos);
+}
+
+TEST(SiteSearch, LinkToAFileIsLoaded) {
+    TempPrefix prefix;
+    std::string target = PutFile(prefix, "Outside/sites.csv", kSiteA);
+    PutDirectory(prefix, "MyDevice");
+    ASSERT_EQ(::symlink(target.c_str(), (prefix.Path() + "/MyDevice/DGPSSites.csv").c_str()), 0);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
+}
+
+TEST(SiteSearch, PathsBeyondTheLimitAreSkippedAndSaidSo) {
+    TempPrefix prefix;
+    const std::string level(100, 'd');
+    // \MyDevice\ddd...\ddd...\ddd...\DGPSSites.csv is longer than 259 characters.
+    PutFile(prefix, "MyDevice/" + level + "/" + level + "/" + level + "/DGPSSites.csv", kSiteA);
+    PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Utsira;");
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: path too long, skipped"), std::string::npos);
+}
+
+TEST(SiteSearch, MissingDirectoryFindsNothing) {
+    TempPrefix prefix;
+    kvCSiteCatalogue catalogue;
+    EXPECT_FALSE(catalogue.FindSiteFile(nullptr));
+    EXPECT_FALSE(catalogue.FindSiteFile(L"\\Nowhere"));
+    EXPECT_FALSE(catalogue.FindSiteFile(L"\\MyDevice\\..\\.."));
+}
+
+TEST(SiteLoading, LongFieldStopsTheFileAndKeepsWhatCameBefore) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv",
+            kSiteA + "Europe,Norway,Bad,100," + std::string(300, '9') + "\n" + kSiteB);
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadBeaconListFile(L"\\MyDevice\\DGPSSites.csv"));
+    EXPECT_EQ(Beacons(catalogue), L"Helgoland;Bad;");  // Bad has its rate, so it is kept
+    EXPECT_DOUBLE_EQ(catalogue.allSites[1]->GetFrequency(), 0.0);
+    EXPECT_EQ(catalogue.FindSiteById(500), nullptr);
+    std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find("rest of \\MyDevice\\DGPSSites.csv ignored"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos);
+}
+
+TEST(SiteLoading, CrLfLinesAndDroppedRecords) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv",
+            "Region,Country,Beacon,Rate,Frequency,ID,ID2\r\n"
+            "Europe,Germany,Helgoland,100,313000,491,492\r\n"
+            "\r\n"
+            "Europe,Germany,Short\r\n"
+            "Europe,Germany,Wrap,256,300000,1,2\r\n"
+            "Europe,Norway,Utsira,100,300000,500,501");
+    kvCSiteCatalogue catalogue;
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(Beacons(catalogue), L"Helgoland;Utsira;");
+}
+
+TEST(SiteIndex, LookupFindsTheLatestSiteUnderEitherId) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv",
+            "Europe,Germany,First,100,313000,10,11\n"
+            "Europe,Germany,Second,100,313000,10,12\n"
+            "Europe,Germany,Third,100,313000,20,11\n"
+            "Europe,Germany,NoId,100,313000,0,0\n");
+    kvCSiteCatalogue catalogue;
+    ASSERT_TRUE(catalogue.LoadSiteList());
+    struct Lookup { const char* legend; DWORD id; const wchar_t* beacon; } lookups[] = {
+        {"same station id: the later site", 10, L"Second"},
+        {"second id of a later site over an earlier second id", 11, L"Third"},
+        {"second id alone", 12, L"Second"},
+        {"station id", 20, L"Third"},
+        {"high bits do not count", 65536 + 20, L"Third"},
+        {"0 finds nothing, even with a site of id 0", 0, nullptr},
+        {"65536 is 0 in 16 bits", 65536, nullptr},
+        {"unknown id", 30, nullptr},
+    };
+    for (const auto& lookup : lookups) {
+        kvCBeaconSite* site = catalogue.FindSiteById(lookup.id);
+        if (!lookup.beacon) {
+            EXPECT_EQ(site, nullptr) << lookup.legend;
+        } else {
+            ASSERT_NE(site, nullptr) << lookup.legend;
+            EXPECT_STREQ(site->GetBeacon(), lookup.beacon) << lookup.legend;
+        }
+    }
+}
+
+TEST(SiteIndex, RegionsAndCountriesKeepFileOrderAndExactNames) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv",
+            "Europe,Norway,Utsira,100,300000,1,0\n"
+            "europe,Norway,Lower,100,300000,2,0\n"
+            "Europe,Germany,Helgoland,100,313000,3,0\n"
+            "Europe,Norway,Torsvag,100,301000,4,0\n"
+            ",,Nameless,100,301000,5,0\n");
+    kvCSiteCatalogue catalogue;
+    ASSERT_TRUE(catalogue.LoadSiteList());
+    ASSERT_EQ(catalogue.sitesByRegion.size(), 3u);  // "Europe", "europe", ""
+    const CountryMap& europe = *catalogue.sitesByRegion.at(L"Europe");
+    ASSERT_EQ(europe.size(), 2u);
+    const kvCSiteList& norway = *europe.at(L"Norway");
+    ASSERT_EQ(norway.size(), 2u);
+    EXPECT_STREQ(norway[0]->GetBeacon(), L"Utsira");
+    EXPECT_STREQ(norway[1]->GetBeacon(), L"Torsvag");
+    EXPECT_STREQ(catalogue.sitesByRegion.at(L"europe")->at(L"Norway")->front()->GetBeacon(), L"Lower");
+    EXPECT_STREQ(catalogue.sitesByRegion.at(L"")->at(L"")->front()->GetBeacon(), L"Nameless");
+}
+
+TEST(SiteIndex, ClearEmptiesEverythingAndTheCurrentSiteKeepsItsValues) {
+    TempPrefix prefix;
+    PutFile(prefix, "MyDevice/DGPSSites.csv", kSiteA + kSiteB);
+    kvCSiteCatalogue catalogue;
+    ASSERT_TRUE(catalogue.LoadSiteList());
+    kvCBeaconSite current;
+    current.CopyFrom(*catalogue.FindSiteById(491));
+    catalogue.ClearSiteList();
+    EXPECT_TRUE(catalogue.allSites.empty());
+    EXPECT_TRUE(catalogue.sitesById.empty());
+    EXPECT_TRUE(catalogue.sitesByRegion.empty());
+    EXPECT_EQ(catalogue.FindSiteById(491), nullptr);
+    EXPECT_STREQ(current.GetBeacon(), L"Helgoland");
+    EXPECT_EQ(current.GetStationId(), 491);
+    // The catalogue can be filled again.
+    EXPECT_TRUE(catalogue.LoadSiteList());
+    EXPECT_EQ(catalogue.allSites.size(), 2u);
+}
+
+TEST(SiteIndex, AddSiteIgnoresNullAndIndexesARecordWithoutTexts) {
+    kvCSiteCatalogue catalogue;
+    catalogue.AddSite(nullptr);
+    EXPECT_TRUE(catalogue.allSites.empty());
+    auto* site = new kvCBeaconSite;  // no texts: indexed under empty names
+    site->SetStationId(7);
+    catalogue.AddSite(site);
+    EXPECT_EQ(catalogue.FindSiteById(7), site);
+    EXPECT_EQ(catalogue.sitesByRegion.at(L"")->at(L"")->size(), 1u);
+}
+
+TEST(BundledCatalogue, LoadsAllItsStationsInFiveRegions) {
+    TempPrefix prefix;
+    UseUtf8Locale();
+    ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
+    kvCSiteCatalogue catalogue;
+    ASSERT_TRUE(catalogue.LoadSiteList());
+    EXPECT_NE(prefix.DebugLog().find("loaded \\Windows\\DGPSSites.csv"), std::string::npos);
+
+    std::string_view bytes = BundledCatalogue();
+    EXPECT_EQ(catalogue.allSites.size(), static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+    EXPECT_EQ(catalogue.allSites.size(), 244u);
+    std::map<std::wstring, std::size_t> perRegion;
+    for (const auto& [region, countries] : catalogue.sitesByRegion)
+        for (const auto& [country, sites] : *countries) perRegion[region] += sites->size();
+    const std::map<std::wstring, std::size_t> expected = {
+        {L"Africa", 6}, {L"Asia", 93}, {L"Europe", 110}, {L"North America", 23}, {L"South America", 12}};
+    EXPECT_EQ(perRegion, expected);
+    for (const auto& site : catalogue.allSites) {
+        EXPECT_GE(site->GetFrequency(), 283.5) << site->GetBeacon();
+        EXPECT_LE(site->GetFrequency(), 325.0) << site->GetBeacon();
+        EXPECT_TRUE(site->GetMskRate() == 100 || site->GetMskRate() == 200) << site->GetBeacon();
+    }
+    // Found by its reference id, non-ASCII name whole.
+    kvCBeaconSite* vardo = catalogue.FindSiteById(800);
+    ASSERT_NE(vardo, nullptr);
+    EXPECT_STREQ(vardo->GetBeacon(), L"Vard\u00f8");
+    EXPECT_STREQ(vardo->GetRegion(), L"Europe");
+    EXPECT_DOUBLE_EQ(vardo->GetFrequency(), 305.5);
+    EXPECT_EQ(vardo->GetSecondStationId(), 520);
+}
