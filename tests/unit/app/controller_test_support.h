@@ -2,10 +2,16 @@
 // Test helpers for the controller: the settings key's values, read and
 // written through the registry calls themselves rather than through the
 // controller under test, and a small site file in the test prefix.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>  // environ
+
 #include <cwchar>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/beacon_manager.h"
 #include "platform/storage/registry.h"
@@ -24,6 +30,60 @@ inline void WriteSiteFile(const TempPrefix& prefix, const std::string& lines) {
 
 // A site text that may be absent, for comparisons.
 inline std::wstring TextOf(const wchar_t* text) { return text ? text : L""; }
+
+// Opens the receiver's one port on "COM1:" as the Configuration page does:
+// read and write, the slot time-outs, under the reader thread's command lock.
+inline bool OpenReceiverPort(kvCBeaconManager& manager) {
+    COMMTIMEOUTS timeouts{1, 1, 3000, 10, 1000};
+    return manager.readerThread.WithCommandLock([&] {
+        return manager.receiver.outputPort->OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, 0, 0xC0000000, &timeouts) != 0;
+    });
+}
+
+inline void CloseReceiverPort(kvCBeaconManager& manager) {
+    manager.readerThread.WithCommandLock([&] { manager.receiver.outputPort->Close(); });
+}
+
+// The controller's state as the pages read it: copied under stateLock.
+struct kvSControllerState {
+    std::wstring region, country, beacon;
+    double siteFrequency = 0.0;
+    int siteMskRate = 0;
+    int stationId = 0;
+    int secondStationId = 0;
+    double frequency = 0.0;
+    LONG mskRate = 0;
+    LONG signalToNoise = 0;
+    LONG signalStrength = 0;
+    BOOL locked = FALSE;
+};
+
+inline kvSControllerState CopyState(kvCBeaconManager& manager) {
+    std::lock_guard lock(manager.stateLock);
+    const kvCBeaconSite& site = manager.currentSite;
+    return {TextOf(site.GetRegion()), TextOf(site.GetCountry()), TextOf(site.GetBeacon()), site.GetFrequency(),
+            site.GetMskRate(), site.GetStationId(), site.GetSecondStationId(), manager.frequency, manager.mskRate,
+            manager.signalToNoise, manager.signalStrength, manager.locked};
+}
+
+// Runs a program with the test's environment and returns its exit code, or
+// -1 when it could not be started or did not exit normally.
+inline int RunProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// ostrel-event on the test's prefix: "set NAME", "wait NAME --timeout MS".
+inline int RunEventTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), OSTREL_EVENT_PATH);
+    return RunProgram(std::move(arguments));
+}
 
 class kvCTestSettingsKey {
 public:
