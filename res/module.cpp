@@ -1,8 +1,13 @@
+#include <iterator>
+
+#include "res/dialogs.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 
-// Dialog templates and the logo join the module as they are written.
 HINSTANCE OstrelModule() {
-    static const kvSResourceModule module{kStringTable, kStringTableSize, nullptr, 0, nullptr, 0};
+    static const kvSDialogTemplate* const dialogs[] = {&kStatusDialog, &kTuneDialog, &kConfigurationDialog};
+    static const kvSBitmapResource bitmaps[] = {kLogoBitmap};
+    static const kvSResourceModule module{kStringTable, kStringTableSize, dialogs, std::size(dialogs),
+                                          bitmaps, std::size(bitmaps)};
     return const_cast<kvSResourceModule*>(&module);
 }

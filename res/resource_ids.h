@@ -42,3 +42,38 @@ enum : UINT {
     IDD_CONFIGURATION = 133,
     IDB_LOGO = 137,
 };
+
+// Controls, by dialog. Numbers repeat between dialogs, never within one.
+enum : int {
+    // Status (131)
+    IDC_LOCKED = 1017,
+    IDC_FREQUENCY = 1018,
+    IDC_MSK_RATE = 1019,
+    IDC_STATION_ID = 1020,
+    IDC_SITE = 1021,
+    IDC_SIGNAL_TO_NOISE = 1023,
+    IDC_SIGNAL_STRENGTH = 1031,
+
+    // Tune (132)
+    IDC_FREQUENCY_LIST = 1020,
+    IDC_MSK_RATE_LIST = 1023,
+    IDC_COUNTRY_LIST = 1024,
+    IDC_BEACON_LIST = 1031,
+    IDC_REGION_LIST = 1033,
+    IDC_TUNE = 1038,
+    IDC_TUNE_AUTOMATIC = 1039,
+    IDC_TUNE_BY_FREQUENCY = 1040,
+    IDC_TUNE_BY_SITE = 1041,
+
+    // Configuration (133)
+    IDC_OPEN_INPUT = 1044,
+    IDC_OPEN_OUTPUT = 1045,
+    IDC_INPUT_LIST = 1048,
+    IDC_OUTPUT_LIST = 1049,
+    IDC_TEST_INPUT = 1050,
+    IDC_TEST_OUTPUT = 1051,
+    IDC_SAME_PORT = 1053,
+    IDC_SCAN_PORTS = 1054,
+    IDC_INPUT_GROUP = 1056,
+    IDC_OUTPUT_GROUP = 1057,
+};

@@ -26,12 +26,31 @@ namespace {
 constexpr std::size_t kFieldBytes = 256;
 constexpr int kFieldCount = 7;
 
-std::unique_ptr<wchar_t[]> CopyText(const wchar_t* text) {
-    if (!text) return nullptr;
-    std::size_t length = std::wcslen(text);
-    auto copy = std::make_unique<wchar_t[]>(length + 1);
-    std::wmemcpy(copy.get(), text, length + 1);
+std::unique_ptr<wchar_t[]> CopyText(const wchar_t* text, std::size_t length) {
+    auto copy = std::make_unique_for_overwrite<wchar_t[]>(length + 1);
+    std::wmemcpy(copy.get(), text, length);
+    copy[length] = L'\0';
     return copy;
+}
+
+std::unique_ptr<wchar_t[]> CopyText(const wchar_t* text) {
+    return text ? CopyText(text, std::wcslen(text)) : nullptr;
+}
+
+// 8-bit field text to wide text in out (kFieldBytes characters). Plain ASCII
+// reads the same in every character set a locale can have, so it is widened
+// directly; anything else takes the locale's conversion. Returns the length.
+std::size_t FieldToWide(const char* text, wchar_t* out) {
+    std::size_t length = 0;
+    while (length + 1 < kFieldBytes && text[length] && static_cast<unsigned char>(text[length]) < 0x80) {
+        out[length] = static_cast<wchar_t>(text[length]);
+        ++length;
+    }
+    if (text[length] == '\0' || length + 1 == kFieldBytes) {
+        out[length] = L'\0';
+        return length;
+    }
+    return MultiByteToWide(text, std::strlen(text), out, kFieldBytes);
 }
 
 }  // namespace
@@ -61,10 +80,8 @@ void kvCBeaconSite::SetField(int index, const char* text) {
     case 1:
     case 2: {
         wchar_t wide[kFieldBytes];
-        MultiByteToWide(text, std::strlen(text), wide, std::size(wide));
-        if (index == 0) SetRegion(wide);
-        else if (index == 1) SetCountry(wide);
-        else SetBeacon(wide);
+        std::unique_ptr<wchar_t[]> copy = CopyText(wide, FieldToWide(text, wide));
+        (index == 0 ? region : index == 1 ? country : beacon) = std::move(copy);
         break;
     }
     case 3:

@@ -146,17 +146,15 @@ void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
 // sitesById only.
 void kvCSiteCatalogue::AddToRegionIndex(kvCBeaconSite* site) {
     try {
-        const wchar_t* region = site->GetRegion();
-        const wchar_t* country = site->GetCountry();
-        std::wstring regionKey = region ? region : L"";
-        auto regionAt = sitesByRegion.find(regionKey);
+        const std::wstring_view region = site->GetRegion() ? site->GetRegion() : L"";
+        const std::wstring_view country = site->GetCountry() ? site->GetCountry() : L"";
+        auto regionAt = sitesByRegion.find(region);
         if (regionAt == sitesByRegion.end())
-            regionAt = sitesByRegion.emplace(std::move(regionKey), std::make_unique<CountryMap>(kInitialBuckets)).first;
+            regionAt = sitesByRegion.emplace(region, std::make_unique<CountryMap>(kInitialBuckets)).first;
         CountryMap& countries = *regionAt->second;
-        std::wstring countryKey = country ? country : L"";
-        auto countryAt = countries.find(countryKey);
+        auto countryAt = countries.find(country);
         if (countryAt == countries.end())
-            countryAt = countries.emplace(std::move(countryKey), std::make_unique<kvCSiteList>()).first;
+            countryAt = countries.emplace(country, std::make_unique<kvCSiteList>()).first;
         countryAt->second->push_back(site);
     } catch (const std::bad_alloc&) {
     }

@@ -9,14 +9,23 @@
 // Names are compared exactly (letter case counts).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/window/win_api.h"
 #include "sites/beacon_site.h"
 
+// Name keys hash as views, so a lookup by a record's text makes no copy.
+struct kvSNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view name) const noexcept { return std::hash<std::wstring_view>{}(name); }
+};
+template <typename Value>
+using kvCNameMap = std::unordered_map<std::wstring, Value, kvSNameHash, std::equal_to<>>;
+
 using kvCSiteList = std::vector<kvCBeaconSite*>;  // points into allSites
-using CountryMap = std::unordered_map<std::wstring, std::unique_ptr<kvCSiteList>>;
+using CountryMap = kvCNameMap<std::unique_ptr<kvCSiteList>>;
 
 class kvCSiteCatalogue {
 public:
@@ -44,7 +53,7 @@ public:
 
     std::vector<std::unique_ptr<kvCBeaconSite>> allSites;
     std::unordered_map<WORD, kvCBeaconSite*> sitesById;
-    std::unordered_map<std::wstring, std::unique_ptr<CountryMap>> sitesByRegion;
+    kvCNameMap<std::unique_ptr<CountryMap>> sitesByRegion;
 
 private:
     void ReportOpenFailure(const wchar_t* path);

@@ -25,6 +25,13 @@ bool ReadSettings(int descriptor, termios* settings) {
     return result == 0;
 }
 
+bool WriteSettings(int descriptor, const termios& settings) {
+    int result;
+    do result = ::tcsetattr(descriptor, TCSANOW, &settings);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 }  // namespace
 
 BOOL GetCommState(HANDLE port, DCB* dcb) {
@@ -47,16 +54,18 @@ BOOL SetCommState(HANDLE port, DCB* dcb) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    termios settings{};
-    if (!ReadSettings(device->Descriptor(), &settings)) return RefuseLine(*device, L"not a serial line");
+    termios original{};
+    if (!ReadSettings(device->Descriptor(), &original)) return RefuseLine(*device, L"not a serial line");
+    termios settings = original;
     if (!ApplyDcbToTermios(*dcb, &settings)) return RefuseLine(*device, L"line settings not supported");
-    int result;
-    do result = ::tcsetattr(device->Descriptor(), TCSANOW, &settings);
-    while (result != 0 && errno == EINTR);
     termios actual{};
-    // tcsetattr succeeds when any part of the change was taken; check it all was.
-    if (result != 0 || !ReadSettings(device->Descriptor(), &actual) || !SameFraming(settings, actual))
+    // tcsetattr succeeds when any part of the change was taken; check it all
+    // was, and put the line back as it was when not.
+    if (!WriteSettings(device->Descriptor(), settings) || !ReadSettings(device->Descriptor(), &actual) ||
+        !SameFraming(settings, actual)) {
+        WriteSettings(device->Descriptor(), original);
         return RefuseLine(*device, L"the line did not take the settings");
+    }
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
+// The cursor: one for the process, shown by the frontend the moment it is set.
 #include <atomic>
 
-#include "platform/window/win_api.h"
+#include "platform/window/frontend.h"
 
 namespace {
 std::atomic<HCURSOR> currentCursor{const_cast<wchar_t*>(IDC_ARROW)};
@@ -9,7 +10,6 @@ std::atomic<kvCursorPresenter> cursorPresenter{nullptr};
 
 void SetCursorPresenter(kvCursorPresenter presenter) { cursorPresenter = presenter; }
 
-// The system cursors are their own handles.
 HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* name) {
     if (instance) return nullptr;
     if (name != IDC_ARROW && name != IDC_WAIT) return nullptr;
@@ -20,6 +20,9 @@ HCURSOR GetCursor() { return currentCursor.load(); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = currentCursor.exchange(cursor);
-    if (kvCursorPresenter presenter = cursorPresenter.load()) presenter(cursor);
+    if (kvCursorPresenter presenter = cursorPresenter.load())
+        presenter(cursor);
+    else if (kvIWindowFrontend* frontend = kvGetWindowFrontend())
+        frontend->CursorChanged(cursor);
     return previous;
 }

@@ -128,6 +128,10 @@ TEST(BeaconSiteRecord, FieldOf255BytesIsStoredWhole) {
     TempPrefix prefix;
     ExpectRecords(prefix, "255-byte beacon name", "A,B," + k255 + ",100,300000,1,2\n",
                   {{true, L"A", L"B", kWide255.c_str(), 100, 300.0, 1, 2}});
+    const std::wstring latin = std::wstring(254, L'x') + L"\u00e9";
+    ExpectRecords(prefix, "255-byte name ending in a byte that is not ASCII",
+                  "A,B," + std::string(254, 'x') + "\xe9,100,300000,1,2\n",
+                  {{true, L"A", L"B", latin.c_str(), 100, 300.0, 1, 2}});
 }
 
 TEST(BeaconSiteRecord, TextsConvertFromUtf8AndUnconvertibleBytesBecomeLatin1) {

@@ -1,0 +1,152 @@
+#include "sim/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <system_error>
+
+#include "platform/kernel/text.h"
+#include "platform/storage/prefix.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kMaxSeconds = 86400.0;
+
+bool ParseSeconds(std::string_view text, double low, double& seconds) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+    if (!std::isfinite(value) || value < low || value > kMaxSeconds) return false;
+    seconds = value;
+    return true;
+}
+
+bool ParseSeed(std::string_view text, std::uint64_t& seed) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool IsPortName(const std::string& name) { return !PortNameToHost(MultiByteToWide(name).c_str()).empty(); }
+
+// A row is either a flag (flag set, apply null) or takes a value (apply set).
+struct OptionRow {
+    const char* name;
+    bool SimOptions::*flag;
+    // Stores the value; FALSE when it is not acceptable.
+    bool (*apply)(SimOptions& options, std::string_view value);
+    const char* valueError;
+};
+
+const OptionRow kOptionRows[] = {
+    {"--port", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         o.portName = v;
+         return IsPortName(o.portName);
+     },
+     "a port name COM1: to COM9:"},
+    {"--link", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         o.linkPath = v;
+         return !v.empty();
+     },
+     "a path"},
+    {"--sites", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         o.sitesFile = v;
+         return !v.empty();
+     },
+     "a file"},
+    {"--seed", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         o.seedGiven = true;
+         return ParseSeed(v, o.seed);
+     },
+     "a whole number"},
+    {"--search-seconds", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.0, o.searchSeconds); },
+     "seconds from 0 to 86400"},
+    {"--disconnect-after", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.disconnectAfter); },
+     "seconds above 0, up to 86400"},
+    {"--channel-field", &SimOptions::channelField, nullptr, ""},
+    {"--silent", &SimOptions::silent, nullptr, ""},
+    {"--garbage", &SimOptions::garbage, nullptr, ""},
+    {"--drop-acks", &SimOptions::dropAcks, nullptr, ""},
+    {"--help", &SimOptions::help, nullptr, ""},
+};
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : kOptionRows)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+// Accepts "--name value" and "--name=value".
+bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        std::string_view name = argument;
+        std::string_view inlineValue;
+        bool hasInlineValue = false;
+        if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            inlineValue = argument.substr(equals + 1);
+            hasInlineValue = true;
+        }
+        const OptionRow* row = FindOption(name);
+        if (!row) {
+            error = "unknown option '" + std::string(argument) + "'";
+            return false;
+        }
+        if (row->flag) {
+            if (hasInlineValue) {
+                error = std::string(name) + " takes no value";
+                return false;
+            }
+            options.*(row->flag) = true;
+            continue;
+        }
+        std::string_view value = inlineValue;
+        if (!hasInlineValue) {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs " + row->valueError;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!row->apply(options, value)) {
+            error = std::string(name) + " needs " + row->valueError + ", not '" + std::string(value) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* UsageText() {
+    return "Usage: ostrel-sim [OPTION]...\n"
+           "A simulated DGPS beacon receiver on a pseudo-terminal. Prints the terminal's\n"
+           "path on one line once it is ready; stops on SIGTERM, SIGINT or SIGHUP.\n"
+           "\n"
+           "  --port COMn:          link the terminal into the prefix as that port\n"
+           "                        ($OSTREL_PREFIX/dosdevices/comn), replacing an old link\n"
+           "  --link PATH           make PATH a symbolic link to the terminal\n"
+           "  --sites FILE          take the stations from this site file\n"
+           "                        (default: the bundled catalogue)\n"
+           "  --seed N              repeatable station levels and readings\n"
+           "  --search-seconds S    an automatic search locks after S seconds (default 4);\n"
+           "                        a fixed frequency settles in S or 2 s, whichever is less\n"
+           "  --channel-field       $CRMSS with decimals and a fifth (channel) field\n"
+           "  --silent              read commands but send nothing\n"
+           "  --garbage             send random bytes (never '$') between sentences\n"
+           "  --drop-acks           never send $PCSI,ACK\n"
+           "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
+           "  --help                show this text\n"
+           "\n"
+           "Links are removed when the simulator ends.\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+#pragma once
+// Command line of ostrel-sim.
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+struct SimOptions {
+    std::string portName;          // --port COMn:, linked into the prefix
+    std::string linkPath;          // --link PATH
+    std::string sitesFile;         // --sites FILE; empty: the bundled catalogue
+    bool seedGiven = false;        // --seed N
+    std::uint64_t seed = 0;
+    double searchSeconds = 4.0;    // --search-seconds S
+    bool channelField = false;     // --channel-field
+    bool silent = false;           // --silent
+    bool garbage = false;          // --garbage
+    bool dropAcks = false;         // --drop-acks
+    double disconnectAfter = 0.0;  // --disconnect-after S; 0: never
+    bool help = false;             // --help
+};
+
+// FALSE with a message naming the offending argument.
+bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
+
+const char* UsageText();
+
+}  // namespace sim

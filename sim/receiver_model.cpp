@@ -1,0 +1,164 @@
+#include "sim/receiver_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace sim {
+
+namespace {
+
+constexpr double kFrequencyToleranceKHz = 0.25;
+constexpr double kFixedTuneSettleSeconds = 2.0;
+
+// Station levels drawn from the seed: strong enough to lock with room to spare.
+constexpr int kMinStrength = 30, kMaxStrength = 60;
+constexpr int kMinLockedSnr = 12, kMaxLockedSnr = 24;
+// Unlocked: weak and noisy, SNR never above 5.
+constexpr int kMinWeakStrength = 3, kMaxWeakStrength = 12;
+constexpr int kMaxUnlockedSnr = 5;
+
+Clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// One decimal whatever the locale: 313.0
+std::string Fixed1(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    return std::string(buffer, result.ptr);
+}
+
+std::string Whole(double value) { return std::to_string(static_cast<long>(std::lround(value))); }
+
+}  // namespace
+
+ReceiverModel::ReceiverModel(std::vector<Station> stationList, const ModelSettings& modelSettings,
+                             std::uint64_t seed, Clock::time_point now)
+    : stations(std::move(stationList)), settings(modelSettings), random(seed) {
+    for (std::size_t i = 0; i < stations.size(); ++i)
+        levels.push_back({random.Between(kMinStrength, kMaxStrength), random.Between(kMinLockedSnr, kMaxLockedSnr)});
+    ReceiverCommand search;
+    search.statusInterval = 0;
+    Tune(search, now);
+}
+
+void ReceiverModel::Handle(const ReceiverCommand& command, Clock::time_point now,
+                           std::vector<OutgoingSentence>& out) {
+    switch (command.kind) {
+    case ReceiverCommand::Kind::Tune:
+        Tune(command, now);
+        out.push_back({SentenceKind::Acknowledgement, "$PCSI,ACK"});
+        break;
+    case ReceiverCommand::Kind::FullStatusOn:
+        fullStatus = true;
+        out.push_back({SentenceKind::FullStatus, FullStatusText(Read(now), now)});
+        break;
+    case ReceiverCommand::Kind::FullStatusOff:
+        fullStatus = false;
+        break;
+    }
+}
+
+void ReceiverModel::Advance(Clock::time_point now, std::vector<OutgoingSentence>& out) {
+    if (nextStatusAt > now) return;
+    const Clock::time_point due = nextStatusAt;
+    const Reading reading = Read(due);
+    out.push_back({SentenceKind::SignalStatus, SignalStatusText(reading)});
+    if (fullStatus) out.push_back({SentenceKind::FullStatus, FullStatusText(reading, due)});
+    // Missed periods (a stalled process) are skipped, not sent in a burst.
+    nextStatusAt = due + statusPeriod;
+    if (nextStatusAt <= now) nextStatusAt = now + statusPeriod;
+}
+
+void ReceiverModel::Tune(const ReceiverCommand& command, Clock::time_point now) {
+    tuning = command;
+    tunedAt = now;
+    target = ChooseStation();
+    const double settle = tuning.frequencyFixed ? std::min(settings.searchSeconds, kFixedTuneSettleSeconds)
+                                                : settings.searchSeconds;
+    lockAt = now + Seconds(settle);
+    statusPeriod = Seconds(tuning.statusInterval);
+    nextStatusAt = tuning.statusInterval > 0 ? now + statusPeriod : Clock::time_point::max();
+}
+
+int ReceiverModel::ChooseStation() const {
+    int best = -1;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const Station& station = stations[i];
+        if (tuning.frequencyFixed &&
+            std::fabs(station.frequencyKHz - tuning.frequencyKHz) > kFrequencyToleranceKHz + 1e-9)
+            continue;
+        if (tuning.rateFixed && station.bitRate != tuning.bitRate) continue;
+        if (best < 0 || levels[i].strength > levels[static_cast<std::size_t>(best)].strength)
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+bool ReceiverModel::LockedAt(Clock::time_point when) const { return target >= 0 && when >= lockAt; }
+
+double ReceiverModel::Jitter(double level, double spread) {
+    if (settings.channelField) return level + random.TenthsBetween(-spread, spread);
+    const int whole = static_cast<int>(spread);
+    return level + random.Between(-whole, whole);
+}
+
+ReceiverModel::Reading ReceiverModel::Read(Clock::time_point when) {
+    Reading reading{};
+    reading.locked = LockedAt(when);
+    if (reading.locked) {
+        const auto index = static_cast<std::size_t>(target);
+        reading.strength = Jitter(levels[index].strength, 1.0);
+        reading.signalToNoise = Jitter(levels[index].signalToNoise, 1.0);
+        reading.frequencyKHz = tuning.frequencyFixed ? tuning.frequencyKHz : stations[index].frequencyKHz;
+        reading.bitRate = tuning.rateFixed ? tuning.bitRate : stations[index].bitRate;
+        reading.stationId = stations[index].stationId;
+        return reading;
+    }
+    if (settings.channelField) {
+        reading.strength = random.TenthsBetween(kMinWeakStrength, kMaxWeakStrength + 1);
+        reading.signalToNoise = random.TenthsBetween(0, kMaxUnlockedSnr + 1);
+    } else {
+        reading.strength = random.Between(kMinWeakStrength, kMaxWeakStrength);
+        reading.signalToNoise = random.Between(0, kMaxUnlockedSnr);
+    }
+    reading.frequencyKHz = tuning.frequencyFixed ? tuning.frequencyKHz : 0.0;
+    reading.bitRate = tuning.rateFixed ? tuning.bitRate : 0;
+    return reading;
+}
+
+// $CRMSS,27,18,313.0,100  or, with the channel field,  $CRMSS,32.1,43.2,312.5,100,1
+std::string ReceiverModel::SignalStatusText(const Reading& reading) const {
+    std::string text = "$CRMSS,";
+    if (settings.channelField) {
+        text += Fixed1(reading.strength) + ',' + Fixed1(reading.signalToNoise) + ',';
+    } else {
+        text += Whole(reading.strength) + ',' + Whole(reading.signalToNoise) + ',';
+    }
+    text += Fixed1(reading.frequencyKHz) + ',' + std::to_string(reading.bitRate);
+    if (settings.channelField) text += ",1";
+    return text;
+}
+
+// $PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1
+// Fields: type, seconds since the tune, frequency, tune mode, bit rate, lock
+// state, strength, SNR, health, status interval, station id, firmware,
+// channel. Texts never hold blanks: a reader may cut a sentence at one.
+std::string ReceiverModel::FullStatusText(const Reading& reading, Clock::time_point when) const {
+    const long sinceTune = std::chrono::duration_cast<std::chrono::seconds>(when - tunedAt).count();
+    std::string text = "$PCSI,CS0,BCN,";
+    text += std::to_string(sinceTune) + ',';
+    text += Fixed1(reading.frequencyKHz) + ',';
+    text += tuning.frequencyFixed ? "M," : "A,";
+    text += std::to_string(reading.bitRate) + ',';
+    text += reading.locked ? "LOCK," : "SRCH,";
+    text += Whole(reading.strength) + ',' + Whole(reading.signalToNoise) + ',';
+    text += "OK,";
+    text += std::to_string(tuning.statusInterval) + ',';
+    text += std::to_string(reading.stationId) + ',';
+    text += "V1.0,1";
+    return text;
+}
+
+}  // namespace sim

@@ -1,0 +1,172 @@
+// The simulator's main loop: one thread sleeping in poll on the terminal's
+// master side and the stop-signal descriptor, with a time-out up to the next
+// sentence that falls due (or the planned hang-up). Nothing else runs, so no
+// state is shared and nothing needs a lock.
+//
+// Start-up order matters to whoever starts us: stop signals are caught
+// before anything is made (a stop during start-up still cleans up), and the
+// terminal's path goes to stdout only once the terminal and its links exist,
+// so a reader of that line can open the port at once.
+#include "sim/simulator.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "data/bundled_catalogue.h"
+#include "platform/kernel/text.h"
+#include "platform/storage/prefix.h"
+#include "sim/line_assembler.h"
+#include "sim/port_link.h"
+#include "sim/pseudo_terminal.h"
+#include "sim/receiver_command.h"
+#include "sim/receiver_model.h"
+#include "sim/stop_signals.h"
+#include "sim/transmitter.h"
+
+namespace sim {
+
+namespace {
+
+// Separate streams for readings and noise, so --garbage does not change
+// what a seeded run reports.
+constexpr std::uint64_t kNoiseStream = 0x6E6F697365ull;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "ostrel-sim: %s\n", message.c_str());
+    return 1;
+}
+
+std::uint64_t ChooseSeed(const SimOptions& options) {
+    if (options.seedGiven) return options.seed;
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+bool LoadStations(const SimOptions& options, std::vector<Station>& stations, std::string& error) {
+    if (!options.sitesFile.empty()) return LoadStationsFromFile(options.sitesFile, stations, error);
+    return LoadBundledStations(stations, error);
+}
+
+// $OSTREL_PREFIX/dosdevices/comN for "COMn:", with the prefix made if missing.
+bool PortLinkPath(const std::string& portName, std::string& path, std::string& error) {
+    if (!EnsurePrefix(BundledCatalogue())) {
+        error = "cannot create the prefix '" + PrefixRoot() + "'";
+        return false;
+    }
+    path = PortNameToHost(MultiByteToWide(portName).c_str());
+    return true;
+}
+
+int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
+    if (next == Clock::time_point::max()) return -1;
+    if (next <= now) return 0;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    return static_cast<int>(std::min<long long>(wait, 60'000));
+}
+
+class Simulator {
+public:
+    Simulator(const SimOptions& options, std::vector<Station> stations, PseudoTerminal& pseudoTerminal)
+        : terminal(pseudoTerminal),
+          seed(ChooseSeed(options)),
+          model(std::move(stations), {options.searchSeconds, options.channelField}, seed, Clock::now()),
+          transmitter({options.silent, options.garbage, options.dropAcks}, seed ^ kNoiseStream) {
+        if (options.disconnectAfter > 0)
+            hangUpAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(options.disconnectAfter));
+    }
+
+    // FALSE when the line broke under us (someone hung the terminal up).
+    bool Run(StopSignals& stops) {
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (now >= hangUpAt) {
+                terminal.HangUp();
+                return true;
+            }
+            Emit([&](std::vector<OutgoingSentence>& out) { model.Advance(now, out); });
+            pollfd watched[] = {
+                {stops.Fd(), POLLIN, 0},
+                {terminal.MasterFd(), static_cast<short>(POLLIN | (transmitter.HasPending() ? POLLOUT : 0)), 0},
+            };
+            const int timeout = PollTimeoutMs(now, std::min(model.NextDue(), hangUpAt));
+            if (::poll(watched, std::size(watched), timeout) < 0 && errno != EINTR) return false;
+            if ((watched[0].revents & POLLIN) && stops.Arrived()) return true;
+            if (watched[1].revents & POLLIN) ReadCommands();
+            if ((watched[1].revents & POLLOUT) && !transmitter.Flush(terminal.MasterFd())) return false;
+            // Our own slave descriptor keeps the line up, so a hang-up here
+            // means the terminal itself was hung up; polling on would spin.
+            if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watched[1].revents & POLLIN))
+                return false;
+        }
+    }
+
+private:
+    template <typename Produce>
+    void Emit(Produce produce) {
+        std::vector<OutgoingSentence> out;
+        produce(out);
+        for (const OutgoingSentence& sentence : out) transmitter.Send(sentence);
+        if (transmitter.HasPending()) transmitter.Flush(terminal.MasterFd());
+    }
+
+    void ReadCommands() {
+        char bytes[256];
+        const ssize_t count = ::read(terminal.MasterFd(), bytes, sizeof bytes);
+        if (count <= 0) return;
+        const Clock::time_point now = Clock::now();
+        lines.Feed(bytes, static_cast<std::size_t>(count), [&](std::string_view line) {
+            ReceiverCommand command;
+            if (!ParseReceiverCommand(line, command)) return;
+            Emit([&](std::vector<OutgoingSentence>& out) { model.Handle(command, now, out); });
+        });
+    }
+
+    PseudoTerminal& terminal;
+    std::uint64_t seed;
+    ReceiverModel model;
+    Transmitter transmitter;
+    LineAssembler lines;
+    Clock::time_point hangUpAt = Clock::time_point::max();
+};
+
+}  // namespace
+
+int RunSimulator(const SimOptions& options) {
+    std::string error;
+    StopSignals stops;
+    if (!stops.Install(error)) return Fail(error);
+
+    std::vector<Station> stations;
+    if (!LoadStations(options, stations, error)) return Fail(error);
+
+    PseudoTerminal terminal;
+    if (!terminal.Open(error)) return Fail(error);
+
+    PortLink portLink;
+    if (!options.portName.empty()) {
+        std::string path;
+        if (!PortLinkPath(options.portName, path, error) || !portLink.Create(path, terminal.SlavePath(), error))
+            return Fail(error);
+    }
+    PortLink pathLink;
+    if (!options.linkPath.empty() && !pathLink.Create(options.linkPath, terminal.SlavePath(), error))
+        return Fail(error);
+
+    Simulator simulator(options, std::move(stations), terminal);
+    std::printf("%s\n", terminal.SlavePath().c_str());
+    std::fflush(stdout);
+    if (!simulator.Run(stops)) return Fail("the terminal " + terminal.SlavePath() + " was hung up");
+    return 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+#include "sim/stop_signals.h"
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace sim {
+
+StopSignals::~StopSignals() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool StopSignals::Install(std::string& error) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGHUP);
+    // Blocked first, so a signal that comes before the descriptor exists
+    // waits for it instead of ending the process with the link left behind.
+    if (::sigprocmask(SIG_BLOCK, &stops, nullptr) != 0) {
+        error = std::string("cannot block stop signals: ") + std::strerror(errno);
+        return false;
+    }
+    fd = ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot watch stop signals: ") + std::strerror(errno);
+        return false;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+bool StopSignals::Arrived() {
+    signalfd_siginfo info;
+    bool arrived = false;
+    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) arrived = true;
+    return arrived;
+}
+
+}  // namespace sim

@@ -1,0 +1,80 @@
+// Loading site files of 1,000 to 100,000 lines: the cost should grow
+// linearly with the number of lines (the Complexity line of the output), and
+// 100,000 sites should load well within 50 ms.
+//
+//   build/default/tests/bench/site_load_bench
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/kernel/text.h"
+#include "sites/site_catalogue.h"
+
+namespace {
+
+const char* const kRegions[] = {"Africa", "Asia", "Europe", "North America", "South America"};
+
+// A site file of count lines that look like the bundled catalogue's.
+std::string SyntheticSiteFile(long count) {
+    std::string text;
+    char line[160];
+    for (long i = 0; i < count; ++i) {
+        int length = std::snprintf(line, sizeof line, "%s,Country %ld,Beacon station %ld,%d,%ld,%ld,%ld\n",
+                                   kRegions[i % std::size(kRegions)], i % 97, i, i % 2 ? 100 : 200,
+                                   283500 + (i % 84) * 500, i % 1023 + 1, (i * 7) % 65535 + 1);
+        text.append(line, static_cast<std::size_t>(length));
+    }
+    return text;
+}
+
+void LoadSiteFile(benchmark::State& state) {
+    const long count = state.range(0);
+    const std::string name = "sites-" + std::to_string(count) + ".csv";
+    {
+        std::ofstream out(std::string(std::getenv("OSTREL_PREFIX")) + "/MyDevice/" + name, std::ios::binary);
+        out << SyntheticSiteFile(count);
+    }
+    const std::wstring path = L"\\MyDevice\\" + MultiByteToWide(name);
+    kvCSiteCatalogue catalogue;
+    for (auto _ : state) {
+        if (!catalogue.LoadBeaconListFile(path.c_str())) state.SkipWithError("cannot open the site file");
+        benchmark::DoNotOptimize(catalogue.allSites.data());
+        state.PauseTiming();
+        if (catalogue.allSites.size() != static_cast<std::size_t>(count)) state.SkipWithError("wrong site count");
+        catalogue.ClearSiteList();
+        // The program loads once, into a fresh heap. After a clear the next large
+        // allocation would first merge the hundreds of thousands of blocks just
+        // freed: let that happen here, outside the measured load.
+        ::operator delete(::operator new(1 << 16));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetComplexityN(count);
+}
+
+BENCHMARK(LoadSiteFile)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InitTextLocale();
+    std::string prefix = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+    if (!::mkdtemp(prefix.data())) return 1;
+    std::filesystem::create_directories(prefix + "/MyDevice");
+    ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
+    ::unsetenv("OSTREL_DEBUG_LOG");
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::error_code error;
+    std::filesystem::remove_all(prefix, error);
+    return 0;
+}

@@ -1,0 +1,101 @@
+// Arbitrary bytes as a site file: read record by record from memory, and
+// loaded whole from a real file through the catalogue. Both must agree, never
+// crash, and leave the indices consistent.
+//
+//   cmake --preset fuzz && cmake --build --preset fuzz -j4 --target site_file_fuzz
+//   build/fuzz/tests/fuzz/site_file_fuzz -max_total_time=60
+#include <stdlib.h>
+
+#include <clocale>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/storage/file.h"
+#include "sites/site_catalogue.h"
+
+namespace {
+
+std::string prefix;
+
+void Check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+bool IsSite(const kvCBeaconSite& site) {
+    return site.GetMskRate() != 0 && site.GetRegion() && site.GetCountry() && site.GetBeacon();
+}
+
+std::size_t SitesReadFromMemory(std::string_view bytes) {
+    kvCFile file;
+    Check(file.OpenMemory(bytes));
+    std::size_t sites = 0, records = 0;
+    BOOL more = TRUE;
+    while (more) {
+        kvCBeaconSite site;
+        more = site.ReadRecord(file);
+        Check(++records <= bytes.size() + 1);  // every record but the last takes a byte
+        if (site.GetMskRate() != 0) {
+            Check(IsSite(site));
+            ++sites;
+        }
+    }
+    return sites;
+}
+
+void CheckIndices(const kvCSiteCatalogue& catalogue) {
+    std::size_t listed = 0;
+    for (const auto& [region, countries] : catalogue.sitesByRegion) {
+        Check(countries != nullptr);
+        for (const auto& [country, sites] : *countries) {
+            Check(sites != nullptr && !sites->empty());
+            for (const kvCBeaconSite* site : *sites) {
+                Check(region == site->GetRegion() && country == site->GetCountry());
+                ++listed;
+            }
+        }
+    }
+    Check(listed == catalogue.allSites.size());
+    for (const auto& site : catalogue.allSites) {
+        Check(IsSite(*site));
+        for (WORD id : {site->GetStationId(), site->GetSecondStationId()}) {
+            const kvCBeaconSite* found = catalogue.FindSiteById(id);
+            Check(id == 0 ? found == nullptr
+                          : found && (found->GetStationId() == id || found->GetSecondStationId() == id));
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    prefix = (std::filesystem::temp_directory_path() / "ostrel-fuzz-XXXXXX").string();
+    if (!::mkdtemp(prefix.data())) std::abort();
+    std::filesystem::create_directories(prefix + "/MyDevice");
+    ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
+    ::unsetenv("OSTREL_DEBUG_LOG");
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(prefix, error);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::size_t fromMemory = SitesReadFromMemory(bytes);
+    {
+        std::ofstream out(prefix + "/MyDevice/DGPSSites.csv", std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    kvCSiteCatalogue catalogue;
+    Check(catalogue.LoadSiteList());
+    Check(catalogue.allSites.size() == fromMemory);
+    CheckIndices(catalogue);
+    catalogue.ClearSiteList();
+    Check(catalogue.allSites.empty() && catalogue.sitesById.empty() && catalogue.sitesByRegion.empty());
+    return 0;
+}
