@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>  // environ
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cwchar>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/beacon_manager.h"
@@ -132,3 +136,98 @@ public:
 private:
     HKEY key = nullptr;
 };
+
+// Records the messages posted to one window. The window lives on a thread of
+// its own that runs a message loop, as the main window does on the
+// user-interface thread; a test gives its handle to the controller as
+// mainWindow. One recorder per process.
+class kvCMessageRecorder {
+public:
+    kvCMessageRecorder() {
+        current = this;
+        thread = std::thread([this] { Run(); });
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return started; });
+    }
+    ~kvCMessageRecorder() {
+        if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+        thread.join();
+        current = nullptr;
+    }
+    kvCMessageRecorder(const kvCMessageRecorder&) = delete;
+    kvCMessageRecorder& operator=(const kvCMessageRecorder&) = delete;
+
+    HWND Window() const { return window; }
+
+    // Everything posted before now, in order, taken out of the record: a
+    // marker posted now comes after all of it.
+    std::vector<UINT> Take() {
+        std::unique_lock lock(mutex);
+        int marker = ++markersPosted;
+        PostMessageW(window, kMarker, static_cast<WPARAM>(marker), 0);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return markersSeen >= marker; });
+        std::vector<UINT> taken;
+        taken.swap(beforeMarker);
+        return taken;
+    }
+
+private:
+    static constexpr UINT kMarker = WM_USER + 0x100;
+
+    void Run() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.lpszClassName = L"OstrelTestMessageRecorder";
+        RegisterClassW(&windowClass);  // a second recorder finds the class there
+        HWND created = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                       nullptr, nullptr);
+        {
+            std::lock_guard lock(mutex);
+            window = created;
+            started = true;
+        }
+        changed.notify_all();
+        MSG message;
+        while (created && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    }
+
+    static LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        kvCMessageRecorder* recorder = current;
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        if (message == kMarker || message == WM_SITE_CHANGED || message == WM_STATUS_CHANGED) {
+            {
+                std::lock_guard lock(recorder->mutex);
+                if (message == kMarker)
+                    recorder->markersSeen = static_cast<int>(wParam);
+                else
+                    recorder->record.push_back(message);
+                if (message == kMarker) {
+                    recorder->beforeMarker.insert(recorder->beforeMarker.end(), recorder->record.begin(),
+                                                  recorder->record.end());
+                    recorder->record.clear();
+                }
+            }
+            recorder->changed.notify_all();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static inline kvCMessageRecorder* current = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    HWND window = nullptr;
+    std::vector<UINT> record;        // arrived since the last marker
+    std::vector<UINT> beforeMarker;  // arrived before the last marker seen
+    int markersPosted = 0;
+    int markersSeen = 0;
+    std::thread thread;
+};
+
+inline bool Contains(const std::vector<UINT>& messages, UINT message) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}

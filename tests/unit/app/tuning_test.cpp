@@ -3,10 +3,12 @@
 // status sentences through the reader thread's queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/beacon_manager.h"
@@ -58,8 +60,9 @@ protected:
         sim = std::make_unique<SimProcess>(arguments);
         ASSERT_TRUE(sim->Started()) << sim->Error();
         manager = std::make_unique<kvCBeaconManager>();
-        manager->instance = OstrelModule();  // as Initialize sets it
-        manager->activePage = 2;             // the Tune page: polls do not read
+        manager->instance = OstrelModule();  // as Initialize sets them
+        manager->mainWindow = recorder.Window();
+        manager->activePage = 2;  // the Tune page: polls do not read
         ASSERT_TRUE(manager->Start());
         ASSERT_TRUE(OpenReceiverPort(*manager));
     }
@@ -93,6 +96,7 @@ protected:
     }
 
     TempPrefix prefix;
+    kvCMessageRecorder recorder;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<kvCBeaconManager> manager;
 };
@@ -108,7 +112,22 @@ TEST_F(TuningWithSim, AutomaticTuneThenLockIdentifiesTheStationFromTheCatalogue)
         manager->signalToNoise = 12;
         manager->signalStrength = 40;
     }
-    ASSERT_TRUE(TuneFromTunePage(0));
+    // The pages hear of the new site before the tune's pause is over.
+    std::atomic<bool> tuneReturned{false};
+    BOOL acknowledged = FALSE;
+    std::thread tuning([&] {
+        acknowledged = TuneFromTunePage(0);
+        tuneReturned = true;
+    });
+    bool postedDuringTheTune = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        bool returned = tuneReturned;
+        if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedDuringTheTune = !returned;
+        return postedDuringTheTune || returned;
+    }));
+    tuning.join();
+    EXPECT_TRUE(postedDuringTheTune);
+    ASSERT_TRUE(acknowledged);
     kvSControllerState tuned = CopyState(*manager);
     EXPECT_EQ(tuned.beacon, L"Automatic");
     EXPECT_EQ(tuned.region, L"Kept region");
@@ -222,8 +241,9 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
         manager->tuneMode = c.mode;
         auto begin = Clock::now();
         EXPECT_FALSE(manager->Tune(101));
-        // No 2000 ms pause: the command was never sent.
+        // No 2000 ms pause and no notification: the command was never sent.
         EXPECT_LT(Clock::now() - begin, 1500ms);
+        EXPECT_TRUE(recorder.Take().empty());
         kvSControllerState state = CopyState(*manager);
         EXPECT_EQ(state.beacon, c.beacon);
         EXPECT_EQ(state.siteFrequency, 296.5);
@@ -235,6 +255,7 @@ TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);
     ASSERT_TRUE(TuneFromTunePage(2));  // status sentences every second from now on
+    recorder.Take();
     for (LONG page : {0, 2}) {
         SCOPED_TRACE(page);
         manager->activePage = page;
@@ -251,6 +272,7 @@ TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
         EXPECT_EQ(state.mskRate, 3);
         EXPECT_EQ(state.signalToNoise, 4);
         EXPECT_EQ(state.signalStrength, 5);
+        EXPECT_TRUE(recorder.Take().empty());
     }
     manager->activePage = 1;
     EXPECT_TRUE(WaitUntil([&] { return manager->PollStatus() != 0; }, kLockTimeout));
@@ -258,8 +280,10 @@ TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
 
 TEST(Tuning, TuneWithThePortClosedReturnsAtOnceAndChangesNothing) {
     TempPrefix prefix;
+    kvCMessageRecorder recorder;
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
+    manager->mainWindow = recorder.Window();
     ASSERT_TRUE(manager->Start());
     {
         std::lock_guard lock(manager->stateLock);
@@ -274,6 +298,7 @@ TEST(Tuning, TuneWithThePortClosedReturnsAtOnceAndChangesNothing) {
         auto begin = Clock::now();
         EXPECT_FALSE(manager->Tune(1));
         EXPECT_LT(Clock::now() - begin, 1500ms);  // no 2000 ms pause
+        EXPECT_TRUE(recorder.Take().empty());
         kvSControllerState state = CopyState(*manager);
         EXPECT_EQ(state.beacon, L"Kept");
         EXPECT_EQ(state.siteFrequency, 296.5);
@@ -293,6 +318,7 @@ protected:
         sim = std::make_unique<SimProcess>(std::vector<std::string>{"--port", "COM1:", "--silent"});
         ASSERT_TRUE(sim->Started()) << sim->Error();
         manager = std::make_unique<kvCBeaconManager>();
+        manager->mainWindow = recorder.Window();
         ASSERT_TRUE(manager->LoadSiteList());
         manager->readerThread.AttachReceiver(&manager->receiver);
         ASSERT_TRUE(OpenReceiverPort(*manager));
@@ -311,11 +337,15 @@ protected:
     }
 
     TempPrefix prefix;
+    kvCMessageRecorder recorder;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<kvCBeaconManager> manager;
 };
 
 namespace {
+
+const std::vector<UINT> kStatusOnly{WM_STATUS_CHANGED};
+const std::vector<UINT> kSiteThenStatus{WM_SITE_CHANGED, WM_STATUS_CHANGED};
 
 std::wstring SignalStatus(int signalToNoise, const wchar_t* kHz = L"313.0", int mskRate = 100) {
     return L"$CRMSS,30," + std::to_wstring(signalToNoise) + L"," + kHz + L"," + std::to_wstring(mskRate) + L"*00";
@@ -334,9 +364,13 @@ TEST_F(LockStateMachine, ThresholdIsSevenBothWays) {
         const char* legend;
         int signalToNoise;
         BOOL locked;  // after the poll
+        std::vector<UINT> posted;
     } steps[] = {
-        {"6 stays unlocked", 6, FALSE}, {"7 locks", 7, TRUE},     {"7 again stays locked", 7, TRUE},
-        {"6 unlocks", 6, FALSE},        {"negative stays unlocked", -3, FALSE},
+        {"6 stays unlocked", 6, FALSE, kStatusOnly},
+        {"7 locks", 7, TRUE, kStatusOnly},
+        {"7 again stays locked", 7, TRUE, kStatusOnly},
+        {"6 unlocks", 6, FALSE, kSiteThenStatus},
+        {"negative stays unlocked", -3, FALSE, kStatusOnly},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.legend);
@@ -347,6 +381,7 @@ TEST_F(LockStateMachine, ThresholdIsSevenBothWays) {
         EXPECT_EQ(state.signalToNoise, step.signalToNoise);
         EXPECT_EQ(state.frequency, 313.0);
         EXPECT_EQ(state.siteFrequency, 0.0) << "a frequency tune's site is left alone";
+        EXPECT_EQ(recorder.Take(), step.posted);
     }
 }
 
@@ -359,6 +394,7 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
     }
     Queue({SignalStatus(12, L"305.5", 50), FullStatus(777)});
     EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), kSiteThenStatus);
     kvSControllerState unknown = CopyState(*manager);
     EXPECT_TRUE(unknown.locked);
     EXPECT_EQ(unknown.stationId, 0);
@@ -373,6 +409,8 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_FALSE(CopyState(*manager).locked);
     EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_SITE_CHANGED,
+                                                  WM_STATUS_CHANGED}));
     kvSControllerState known = CopyState(*manager);
     EXPECT_TRUE(known.locked);
     EXPECT_EQ(known.stationId, 452);
@@ -384,6 +422,8 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
     Queue({SignalStatus(3), SignalStatus(12, L"296.5", 200), FullStatus(491)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_STATUS_CHANGED}))
+        << "a lock gained without identification posts the status only";
     kvSControllerState again = CopyState(*manager);
     EXPECT_EQ(again.beacon, L"Skagen");
     EXPECT_EQ(again.siteFrequency, 296.5);
@@ -397,6 +437,7 @@ TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {
         manager->signalToNoise = 12;
     }
     EXPECT_FALSE(manager->PollStatus());  // nothing queued: the wait runs out
+    EXPECT_TRUE(recorder.Take().empty());
     kvSControllerState state = CopyState(*manager);
     EXPECT_TRUE(state.locked);
     EXPECT_EQ(state.frequency, 0.0);
