@@ -120,6 +120,8 @@ void kvCBeaconManager::GetRegistrySettings() {
     if (receiver.outputPort) receiver.outputPort->SetDeviceName(text);
     tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", 0));
 
+    // Start runs this before the worker threads exist, so holding the lock
+    // across the reads below keeps no one waiting.
     std::lock_guard lock(stateLock);
     // A station the catalogue knows wins over the site values stored with it.
     if (!SelectSiteById(static_cast<WORD>(ReadRegistryDword(kSettingsKey, L"SID", 0) & 0xFFFF))) {
