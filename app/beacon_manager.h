@@ -23,10 +23,13 @@
 //     read and takes no lock.
 //   * instance, mainWindow, textBuffer and caption are set on the user-interface
 //     thread before Start; textBuffer is used by that thread only.
-//   * Stop waits for both threads' real end before it closes the ports and
-//     empties the catalogue (their waits are bounded, so this is bounded too);
-//     the destructor does the same for a controller that was started but never
-//     stopped, so no thread outlives the members it uses.
+//   * Stop asks both threads to end, waits for their done events, closes the
+//     port (a read in progress returns at once; the port object itself lives
+//     as long as the controller, and a closed port refuses every use) and then
+//     waits for both threads' real end before it empties the catalogue. Their
+//     waits are bounded, so Stop is too. The destructor ends the threads of a
+//     controller that was started but never stopped, so no thread outlives the
+//     members it uses.
 #include <atomic>
 #include <mutex>
 
