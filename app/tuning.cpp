@@ -11,14 +11,6 @@
 // current site has no station identifier asks for the full status ("$PCSI,1")
 // and takes the site with that identifier from the catalogue.
 //
-// A wait for a reply holds the reader thread's queue lock, and while it does
-// the reader thread queues nothing, so a wait finds only what was queued
-// before it began. The receiver answers "$PCSI,1" within a second or two, so
-// the poll lets that reply arrive before it waits for it, as Tune does for the
-// acknowledgement; otherwise the first lock after an automatic tune would
-// never find its full status and the station would go unidentified. The pause
-// ends early when the monitor is told to end, so Stop is not held up by it.
-//
 // Locks: every receiver access takes one of the reader thread's locks for that
 // one call. The controller's state (currentSite, frequency ... locked) is
 // changed under stateLock, which is taken only around the changes and never
@@ -26,23 +18,15 @@
 #include <mutex>
 
 #include "app/beacon_manager.h"
-#include "platform/kernel/events.h"
 #include "platform/kernel/threads.h"
 #include "res/resource_ids.h"
 
 namespace {
 
 constexpr LONG kLockThreshold = 7;     // signal-to-noise ratio of a lock
-constexpr DWORD kReplySettleMs = 2000;  // the receiver answers a command within this
+constexpr DWORD kTuneSettleMs = 2000;   // the receiver acknowledges within this
 
 bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
-
-// Lets a requested reply arrive; FALSE when the monitor was told to end meanwhile.
-bool PauseForReply(HANDLE terminateEvent) {
-    DWORD result = WaitForSingleObject(terminateEvent, kReplySettleMs);
-    if (result == WAIT_FAILED) Sleep(kReplySettleMs);
-    return result != WAIT_OBJECT_0;
-}
 
 }  // namespace
 
@@ -81,7 +65,7 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
     }
     NotifySiteChanged();
     // The acknowledgement is queued by then, so the wait below finds it.
-    Sleep(kReplySettleMs);
+    Sleep(kTuneSettleMs);
     return readerThread.WaitForAck();
 }
 
@@ -124,7 +108,7 @@ BOOL kvCBeaconManager::PollStatus() {
         }
     }
 
-    if (identify && readerThread.RequestFullStatus() && PauseForReply(statusThread.terminateEvent)) {
+    if (identify && readerThread.RequestFullStatus()) {
         LONG fullStrength = 0;
         LONG fullSignalToNoise = 0;
         double fullFrequency = 0.0;

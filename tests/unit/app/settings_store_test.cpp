@@ -136,7 +136,9 @@ TEST(Settings, StoredStationFoundInTheCatalogueWinsOverStoredSiteValues) {
         EXPECT_EQ(site.GetStationId(), c.stationId);
         EXPECT_EQ(manager->frequency, c.frequency);
         EXPECT_EQ(manager->mskRate, c.mskRate);
-        if (c.stationId == 0) EXPECT_EQ(TextOf(site.GetRegion()), L"Stored region");
+        if (c.stationId == 0) {
+            EXPECT_EQ(TextOf(site.GetRegion()), L"Stored region");
+        }
     }
 }
 
@@ -229,8 +231,9 @@ TEST(Settings, DwordReadsTakeOnlyWhatFitsFourBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
         TempPrefix prefix;
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             ASSERT_TRUE(kvCTestSettingsKey().StoreRaw(L"Number", REG_BINARY, c.bytes.data(), c.bytes.size()));
+        }
         auto manager = std::make_unique<kvCBeaconManager>();
         EXPECT_EQ(manager->ReadRegistryDword(kSettingsKey, L"Number", 77), c.expected);
     }
