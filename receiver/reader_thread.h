@@ -5,11 +5,13 @@
 
 #include "platform/kernel/threads.h"
 #include "receiver/beacon_receiver.h"
+#include "receiver/sentence_assembly.h"
 #include "serial/string_list.h"
 
 class kvCBeaconReaderThread {
 public:
     kvCBeaconReaderThread();
+    // Stops the thread and waits for it, so it never outlives the object.
     virtual ~kvCBeaconReaderThread();
     kvCBeaconReaderThread(const kvCBeaconReaderThread&) = delete;
     kvCBeaconReaderThread& operator=(const kvCBeaconReaderThread&) = delete;
@@ -31,8 +33,9 @@ public:
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);
 
-    // Runs `action` under the command lock: the port slots open and close the
-    // receiver's port through it, so no read or command races the close.
+    // Runs `action` under the command lock. Whoever opens or closes the
+    // receiver's port while the thread runs does it through here, so the
+    // thread's open test and its taking of the device handle never race it.
     template <typename Action>
     auto WithCommandLock(Action action) {
         kvCCriticalSectionLock lock(commandLock);
@@ -47,7 +50,22 @@ public:
     HANDLE threadHandle = nullptr;
     HANDLE doneEvent = nullptr;
     std::atomic<BOOL> running{TRUE};
-    kvCBeaconReceiver* receiver = nullptr;
+    std::atomic<kvCBeaconReceiver*> receiver{nullptr};
     CRITICAL_SECTION queueLock;
     CRITICAL_SECTION commandLock;
+    // One reply wait at a time, for the whole wait; taken before queueLock.
+    CRITICAL_SECTION replyLock;
+    // The text being received; only the reader thread touches it.
+    kvCSentenceAssembler assembly;
+
+private:
+    HANDLE TakeDeviceToRead();
+    // The receiver's reply wait while attached (see reader_thread.cpp).
+    BOOL AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity);
+
+    kvCStringList* queueHead = nullptr;
+    // Set by RequestStop, so the pause between reads ends at once.
+    HANDLE stopWake = nullptr;
+    // The device whose read time-outs the thread bounded last.
+    HANDLE boundedDevice = nullptr;
 };

@@ -10,6 +10,7 @@ class kvCBeaconStatusThread {
 public:
     // poll runs the controller's PollStatus (the controller passes it).
     explicit kvCBeaconStatusThread(std::function<void()> poll);
+    // Stops the thread and waits for it, so it never outlives the object.
     virtual ~kvCBeaconStatusThread();
     kvCBeaconStatusThread(const kvCBeaconStatusThread&) = delete;
     kvCBeaconStatusThread& operator=(const kvCBeaconStatusThread&) = delete;
@@ -26,4 +27,7 @@ public:
 
 private:
     std::function<void()> poll;
+    // Also set by RequestStop, so the thread ends even when its terminate
+    // event could not be created or set.
+    std::atomic<bool> stopRequested{false};
 };

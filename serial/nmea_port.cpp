@@ -31,13 +31,18 @@ kvCNmeaPort::~kvCNmeaPort() = default;  // the queue belongs to the reader threa
 // $CRMSS,27,18,313.0,100*4A\r\n arrives as the line "$CRMSS,27,18,313.0,100*4A"
 // and then the empty line of the LF.
 wchar_t* kvCNmeaPort::ReadLine(wchar_t* buffer, unsigned capacity) {
-    if (!buffer || capacity == 0) return buffer;
-    buffer[0] = L'\0';
     if (readFromQueue) {
-        // The caller holds the reader thread's queue lock.
-        if (sentenceQueue) kvCStringList::PopText(sentenceQueue, buffer, capacity);
+        // The caller holds the reader thread's queue lock. The head goes even
+        // when the buffer has no room, as every pop does.
+        if (sentenceQueue) {
+            kvCStringList::PopText(sentenceQueue, buffer, capacity);
+        } else if (buffer && capacity > 0) {
+            buffer[0] = L'\0';
+        }
         return buffer;
     }
+    if (!buffer || capacity == 0) return buffer;
+    buffer[0] = L'\0';
     unsigned stored = 0;
     BYTE byte = 0;
     while (stored + 1 < capacity && ReadByte(&byte)) {

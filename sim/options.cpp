@@ -146,6 +146,7 @@ const char* UsageText() {
            "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
            "  --help                show this text\n"
            "\n"
+           "It also stops when the reader of its standard output (a pipe) goes away.\n"
            "Links are removed when the simulator ends.\n";
 }
 

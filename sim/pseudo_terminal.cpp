@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ bool PseudoTerminal::Open(std::string& error) {
         return false;
     }
     return true;
+}
+
+void PseudoTerminal::ReleaseExclusive() {
+    if (slave >= 0) ::ioctl(slave, TIOCNXCL);
 }
 
 void PseudoTerminal::HangUp() {

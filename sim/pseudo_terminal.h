@@ -19,6 +19,8 @@ public:
     bool Open(std::string& error);
     int MasterFd() const { return master; }
     const std::string& SlavePath() const { return slavePath; }
+    // Lets the next client open the line exclusively again.
+    void ReleaseExclusive();
     // Hangs the line up: every client sees EIO or a hang-up from now on.
     void HangUp();
 

@@ -1,7 +1,12 @@
 // The simulator's main loop: one thread sleeping in poll on the terminal's
-// master side and the stop-signal descriptor, with a time-out up to the next
-// sentence that falls due (or the planned hang-up). Nothing else runs, so no
-// state is shared and nothing needs a lock.
+// master side, the stop-signal descriptor, the watch for clients closing
+// the port and a stdout pipe, with a time-out up to the next sentence that
+// falls due (or the planned hang-up). Nothing else runs, so no state is
+// shared and nothing needs a lock.
+//
+// When stdout is a pipe and its reader goes away, the simulator stops as a
+// pipeline would end it: a test that dies without stopping it (a crash, a
+// time-out kill) cannot leave it running.
 //
 // Start-up order matters to whoever starts us: stop signals are caught
 // before anything is made (a stop during start-up still cleans up), and the
@@ -10,20 +15,20 @@
 #include "sim/simulator.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
-#include <memory>
 #include <random>
 #include <vector>
 
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "sim/client_watch.h"
 #include "sim/line_assembler.h"
 #include "sim/port_link.h"
 #include "sim/pseudo_terminal.h"
@@ -66,6 +71,14 @@ bool PortLinkPath(const std::string& portName, std::string& path, std::string& e
     return true;
 }
 
+// Standard output when it is a pipe or socket whose reader can vanish; -1
+// (not watched) for a terminal, a file or nothing at all.
+int OutputReaderWatch() {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0) return -1;
+    return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? STDOUT_FILENO : -1;
+}
+
 int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
     if (next == Clock::time_point::max()) return -1;
     if (next <= now) return 0;
@@ -85,8 +98,9 @@ public:
                                           std::chrono::duration<double>(options.disconnectAfter));
     }
 
-    // FALSE when the line broke under us (someone hung the terminal up).
-    bool Run(StopSignals& stops) {
+    // FALSE when the line broke under us (someone hung the terminal up, or
+    // poll itself failed).
+    bool Run(StopSignals& stops, ClientWatch& clients) {
         for (;;) {
             const Clock::time_point now = Clock::now();
             if (now >= hangUpAt) {
@@ -97,12 +111,16 @@ public:
             pollfd watched[] = {
                 {stops.Fd(), POLLIN, 0},
                 {terminal.MasterFd(), static_cast<short>(POLLIN | (transmitter.HasPending() ? POLLOUT : 0)), 0},
+                {clients.Fd(), POLLIN, 0},
+                {outputReader, 0, 0},
             };
             const int timeout = PollTimeoutMs(now, std::min(model.NextDue(), hangUpAt));
             if (::poll(watched, std::size(watched), timeout) < 0 && errno != EINTR) return false;
             if ((watched[0].revents & POLLIN) && stops.Arrived()) return true;
+            if (watched[3].revents & (POLLERR | POLLHUP)) return true;
             if (watched[1].revents & POLLIN) ReadCommands();
             if ((watched[1].revents & POLLOUT) && !transmitter.Flush(terminal.MasterFd())) return false;
+            if ((watched[2].revents & POLLIN) && clients.ClientClosed()) terminal.ReleaseExclusive();
             // Our own slave descriptor keeps the line up, so a hang-up here
             // means the terminal itself was hung up; polling on would spin.
             if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watched[1].revents & POLLIN))
@@ -137,6 +155,7 @@ private:
     Transmitter transmitter;
     LineAssembler lines;
     Clock::time_point hangUpAt = Clock::time_point::max();
+    int outputReader = OutputReaderWatch();
 };
 
 }  // namespace
@@ -151,6 +170,8 @@ int RunSimulator(const SimOptions& options) {
 
     PseudoTerminal terminal;
     if (!terminal.Open(error)) return Fail(error);
+    ClientWatch clients;
+    if (!clients.Start(terminal.SlavePath(), error)) return Fail(error);
 
     PortLink portLink;
     if (!options.portName.empty()) {
@@ -165,7 +186,7 @@ int RunSimulator(const SimOptions& options) {
     Simulator simulator(options, std::move(stations), terminal);
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);
-    if (!simulator.Run(stops)) return Fail("the terminal " + terminal.SlavePath() + " was hung up");
+    if (!simulator.Run(stops, clients)) return Fail("lost the terminal " + terminal.SlavePath() + " (hung up by someone else)");
     return 0;
 }
 

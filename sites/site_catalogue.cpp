@@ -117,6 +117,7 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
         ReportOpenFailure(path);
         return FALSE;
     }
+    const std::size_t sitesBefore = allSites.size();
     BOOL more = TRUE;
     while (more) {
         auto site = std::make_unique<kvCBeaconSite>();
@@ -127,7 +128,7 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
     unsigned char next = 0;
     if (file.Read(&next, 1) != 0)
         NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: field of 256 bytes or more after %u sites, rest of %s ignored\n\r",
-                     static_cast<unsigned>(allSites.size()), path);
+                     static_cast<unsigned>(allSites.size() - sitesBefore), path);
     file.Close();
     NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: loaded %s\n\r", path);
     return TRUE;

@@ -166,6 +166,7 @@ BOOL ReadFile(HANDLE port, void* buffer, DWORD count, DWORD* bytesRead, void* ov
         if (n > 0) {
             got += static_cast<DWORD>(n);
             lastArrival = Clock::now();
+            if (plan.total && lastArrival >= *plan.total) break;  // a steady stream still ends on time
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

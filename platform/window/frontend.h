@@ -23,7 +23,9 @@
 //     }
 //
 // The wake descriptor is readable while anything waits in the queue; never
-// read from it or close it. Returning without input is harmless.
+// read from it or close it. Returning without input is harmless. The loop
+// also waits before the sheet is shown and after it closed, when there is
+// nothing to draw (hasSheet false).
 //
 // Re-entry. An action runs the page's dialog procedure before it returns.
 // That procedure may show a message box, whose modal loop calls WaitForInput
@@ -40,7 +42,10 @@
 // caption, tab titles, the active page, each page's controls with kind, text,
 // rectangle in dialog units, style, enabled, checked, list items and
 // selection, focus), the message boxes above it (last one on top) and whether
-// the wait cursor shows. The copy stays valid after the model moves on.
+// the wait cursor shows. The copy stays valid after the model moves on. The
+// sheet has OK and Cancel and no Apply button; a message box has one OK.
+// The focus is the model's: it starts on a page's first focusable control
+// and leaves a control that gets disabled; Tab is kvUiMoveFocus.
 //
 // Acting. The kvUi* actions below do what a user's click or key does and
 // answer false when the user could not have done it (disabled control, a
@@ -126,6 +131,8 @@ struct kvSUiView {
 
 kvSUiView kvUiSnapshot();
 unsigned long kvUiGeneration();
+// The calling thread's wake descriptor, the one WaitForInput is given.
+int kvUiWakeDescriptor();
 
 // The control with the id on the active page of the sheet; nullptr for none.
 HWND kvUiFindControl(int id);

@@ -62,6 +62,8 @@ kvSUiView kvUiSnapshot() {
 
 unsigned long kvUiGeneration() { return kvCUiThread::Current().generation; }
 
+int kvUiWakeDescriptor() { return kvCUiThread::Current().queue.WakeDescriptor(); }
+
 HWND kvUiFindControl(int id) {
     const kvSSheetState* sheet = kvCUiThread::Current().sheet;
     if (!sheet || sheet->active < 0) return nullptr;

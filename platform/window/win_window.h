@@ -5,6 +5,7 @@
 // owner and is carried over to it when another thread calls.
 #include <cstdint>
 
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/win_types.h"
 
 #ifndef CALLBACK
@@ -149,7 +150,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter);
 // WM_DESTROY to the window, then to its children; the handle is dead afterwards
-// and is never given to another window.
+// and is never given to another window. Only the owner thread may destroy.
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
 HWND GetParent(HWND window);

@@ -16,8 +16,9 @@ struct kvSClassTable {
 };
 
 kvSClassTable& Classes() {
-    static kvSClassTable table;
-    return table;
+    // Never destroyed, like the handle table: windows may outlive static destructors.
+    static kvSClassTable* table = new kvSClassTable;
+    return *table;
 }
 
 std::wstring ClassKey(LPCWSTR name) {

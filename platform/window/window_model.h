@@ -11,7 +11,9 @@
 // owner's queue and the caller waits until the owner has run it from one of
 // its loops (as a cross-thread SendMessage does). So no window state is ever
 // shared between threads, and the only locks are the queue's, the call's and
-// the handle table's, none held while a window procedure runs.
+// the handle table's, none held while a window procedure runs. A thread that
+// the owner may wait for (a worker it stops) must therefore post, never call:
+// its call would wait for a loop that is waiting for it.
 //
 // Handles. An HWND is a number from the kernel's handle table, never a
 // pointer and never reused; the table holds the window object. Every call

@@ -133,6 +133,11 @@ void SimProcess::Kill() {
     reaped = true;
 }
 
+void SimProcess::AbandonOutput() {
+    if (stdoutFd >= 0) ::close(stdoutFd);
+    stdoutFd = -1;
+}
+
 SimProcess::~SimProcess() {
     if (Running()) {
         if (!Stop()) ADD_FAILURE() << "ostrel-sim did not end cleanly on SIGTERM (exit code " << exitCode << ")";

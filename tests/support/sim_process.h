@@ -11,7 +11,8 @@
 // test's OSTREL_PREFIX; its stderr is the test's, so its messages (and any
 // sanitizer report) show in the test output. The destructor stops it with
 // SIGTERM and reaps it (SIGKILL after a bounded wait), and fails the test
-// when it did not end cleanly.
+// when it did not end cleanly. Should the test process die instead, the
+// simulator sees the reader of its stdout vanish and stops by itself.
 #include <sys/types.h>
 
 #include <chrono>
@@ -40,6 +41,8 @@ public:
     void Kill();
     // Waits for the simulator to end by itself; TRUE when it did in time.
     bool WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Closes the pipe its stdout goes to, as if the test had died.
+    void AbandonOutput();
     bool Running() const { return pid > 0 && !reaped; }
     // Exit code once it has ended; -1 when a signal ended it.
     int ExitCode() const { return exitCode; }

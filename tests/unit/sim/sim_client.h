@@ -4,6 +4,7 @@
 // simulator sends, each with a deadline.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ public:
     SimClient& operator=(const SimClient&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    // As the program's serial layer opens a port.
+    bool SetExclusive() { return ::ioctl(fd, TIOCEXCL) == 0; }
     void Close() {
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -1,14 +1,17 @@
 // ostrel-sim as a client sees it: started in a private prefix, reached over
 // its port link as a raw serial line.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +191,21 @@ TEST_F(SimReceiverTest, AutomaticSearchLocksOnAStationAndReportsItsId) {
     EXPECT_EQ(std::atoi(fields[10].c_str()), site->stationId);
 }
 
+TEST_F(SimReceiverTest, WithoutASiteFileTheBundledCatalogueSends) {
+    SimProcess sim({"--port", "COM1:", "--seed", "3", "--search-seconds", "0"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,,A,,A,1");
+    SignalStatus locked;
+    ASSERT_TRUE(WaitForLock(client, locked));
+    const std::vector<std::string> fields = FullStatus(client);
+    ASSERT_EQ(fields.size(), 13u);
+    // rate,frequency in Hz,station id as a catalogue line has them
+    const std::string site = "," + std::to_string(locked.bitRate) + "," +
+                             std::to_string(std::lround(locked.kHz * 1000)) + "," + fields[10] + ",";
+    EXPECT_NE(ReadFileText(OSTREL_SOURCE_DIR "/data/DGPSSites.csv").find(site), std::string::npos) << site;
+}
+
 struct ManualCase {
     const char* legend;
     const char* command;
@@ -339,6 +357,28 @@ TEST_F(SimReceiverTest, ClientMayCloseAndReopenThePort) {
     Tune(second, "$GPMSK,313.0,M,100,M,0");
 }
 
+// A pty keeps TIOCEXCL set after its client closes (the simulator holds
+// the line open), which would lock out every later open by a normal user.
+// Root may open regardless, so the flag is read rather than tripped over.
+TEST_F(SimReceiverTest, ExclusiveOpenEndsWithTheLastClient) {
+    SimProcess sim(Arguments({}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    auto exclusiveNow = [&] {
+        const int fd = ::open(PortLinkPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        int exclusive = -1;
+        ::ioctl(fd, TIOCGEXCL, &exclusive);
+        ::close(fd);
+        return exclusive;
+    };
+    {
+        SimClient holder(PortLinkPath());
+        ASSERT_TRUE(holder.SetExclusive());
+        Tune(holder, "$GPMSK,,A,,A,0");
+        EXPECT_EQ(exclusiveNow(), 1);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return exclusiveNow() == 0; }));
+}
+
 TEST_F(SimReceiverTest, StaleLinkIsReplacedAndTheLinkRemovedOnSigterm) {
     {
         SimProcess killed(Arguments({}));
@@ -354,6 +394,15 @@ TEST_F(SimReceiverTest, StaleLinkIsReplacedAndTheLinkRemovedOnSigterm) {
     Tune(client, "$GPMSK,,A,,A,0");
     client.Close();
     EXPECT_TRUE(sim.Stop());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PortLinkPath())));
+}
+
+TEST_F(SimReceiverTest, StopsWhenTheReaderOfItsOutputIsGone) {
+    SimProcess sim(Arguments({}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    sim.AbandonOutput();
+    ASSERT_TRUE(sim.WaitForExit(10s));
+    EXPECT_EQ(sim.ExitCode(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(PortLinkPath())));
 }
 
@@ -383,21 +432,22 @@ TEST_F(SimReceiverTest, MissingSiteFileIsAnError) {
 }
 
 TEST_F(SimReceiverTest, SameSeedRepeatsTheReadings) {
-    auto readings = [&](int port) {
-        std::vector<std::string> sentences;
-        SimProcess sim({"--port", "COM" + std::to_string(port) + ":", "--sites", sites, "--seed", "11",
-                        "--search-seconds", "0"});
-        EXPECT_TRUE(sim.Started()) << sim.Error();
-        SimClient client(PortLinkPath(port));
-        Tune(client, "$GPMSK,,A,,A,1");
-        for (int i = 0; i < 3; ++i) {
-            std::string sentence;
-            NextStatus(client, &sentence);
-            sentences.push_back(sentence);
-        }
-        return sentences;
+    auto start = [&](int port) {
+        return std::make_unique<SimProcess>(std::vector<std::string>{
+            "--port", "COM" + std::to_string(port) + ":", "--sites", sites, "--seed", "11", "--search-seconds", "0"});
     };
-    EXPECT_EQ(readings(1), readings(2));
+    const auto first = start(1), second = start(2);
+    ASSERT_TRUE(first->Started()) << first->Error();
+    ASSERT_TRUE(second->Started()) << second->Error();
+    SimClient firstClient(PortLinkPath(1)), secondClient(PortLinkPath(2));
+    Tune(firstClient, "$GPMSK,,A,,A,1");
+    Tune(secondClient, "$GPMSK,,A,,A,1");
+    for (int i = 0; i < 3; ++i) {
+        std::string firstSentence, secondSentence;
+        NextStatus(firstClient, &firstSentence);
+        NextStatus(secondClient, &secondSentence);
+        EXPECT_EQ(firstSentence, secondSentence);
+    }
 }
 
 // The command line as a user meets it.

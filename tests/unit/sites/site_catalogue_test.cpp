@@ -158,7 +158,7 @@ TEST(SiteLoading, LongFieldStopsTheFileAndKeepsWhatCameBefore) {
     EXPECT_DOUBLE_EQ(catalogue.allSites[1]->GetFrequency(), 0.0);
     EXPECT_EQ(catalogue.FindSiteById(500), nullptr);
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("rest of \\MyDevice\\DGPSSites.csv ignored"), std::string::npos) << log;
+    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n\r"), std::string::npos) << log;
     EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos);
 }
 

@@ -1,0 +1,287 @@
+// The sentence reader thread and the gatekeeper of the receiver.
+//
+// The thread reads the receiver's input port 16 bytes at a time, pausing
+// 100 ms after each read, and hands the bytes to the sentence assembly
+// (sentence_assembly.cpp); each finished text goes to the sentence queue, from
+// which the input port's ReadLine takes its lines once a receiver is attached.
+//
+// Locks, all recursive:
+//   commandLock  everything written to the output port, the attach, every
+//                open test, the discarding of pending input, and the thread's
+//                taking of the device handle before a read. Opening and
+//                closing the receiver's port from elsewhere goes through
+//                WithCommandLock, so none of these sees a port half opened.
+//   replyLock    one reply wait at a time (WaitForAck, ReadSignalStatus,
+//                ReadFullStatus), held for the whole wait: about 2 s with
+//                nothing queued. Waits never interleave, so one never eats
+//                the reply another is waiting for.
+//   queueLock    the sentence queue itself, held only briefly: by the thread
+//                while it appends one text, and by a wait while it takes the
+//                queued lines of one pass (ReadLine pops the queue unlocked).
+// Order: replyLock before queueLock; commandLock is never held with either.
+//
+// Waiting. A wait makes up to ten passes 200 ms apart, as the port's
+// WaitForReply does, but sleeps without queueLock: the thread keeps reading
+// and queuing meanwhile, so a reply that arrives during the wait is found
+// (holding the queue for the whole wait would stall the thread, and a status
+// poll that began on an empty queue would fail although the receiver reports
+// every second).
+//
+// The read itself holds no lock: it may wait for its time-out, and a command
+// must not stall behind it. It reads through the handle taken under the
+// command lock; a close meanwhile makes the read fail at once (handles are
+// never reused) and the pass just pauses.
+//
+// Stopping. RequestStop clears `running` and wakes the pause. A read blocked
+// on a silent line would still wait out the port's read time-out (3 s on the
+// Configure page's ports), longer than the 2 s that stop waits. So the first
+// time the thread reads a newly opened device it bounds that device's total
+// read time-out to kReadDeadline; interval and write time-outs stay as set.
+// Reads still return as soon as the line falls quiet after data, so this
+// costs no latency, and a pass never lasts much more than 300 ms.
+//
+// The queue is bounded (sentence_queue.h): nobody reads it while the user
+// stays on the Configure page, and the receiver reports every second.
+#include "receiver/reader_thread.h"
+
+#include <iterator>
+
+#include "platform/comm/serial_device.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/events.h"
+#include "platform/kernel/handle_table.h"
+#include "receiver/receiver_port.h"
+#include "receiver/sentence_queue.h"
+#include "serial/nmea_port.h"
+
+namespace {
+
+constexpr wchar_t kDoneEventName[] = L"Beacon_Reader_Thread_Done";
+constexpr DWORD kChunkBytes = 16;
+constexpr DWORD kPauseMilliseconds = 100;
+// Longest a read of the device may take while nothing arrives.
+constexpr DWORD kReadDeadline = 200;
+// A reply wait: passes that end in an empty line, each after a pause.
+constexpr int kReplyPasses = 10;
+constexpr DWORD kReplyPassPause = 200;
+
+DWORD ReaderThreadProc(void* parameter) {
+    auto* thread = static_cast<kvCBeaconReaderThread*>(parameter);
+    return thread ? thread->Execute() : 0;
+}
+
+// Bounds how long one read of the device may wait, keeping the rest of its
+// time-outs. A record without a total time-out, or with a longer one, gets
+// kReadDeadline.
+void BoundReadTimeouts(HANDLE device) {
+    COMMTIMEOUTS timeouts{};
+    if (!GetCommTimeouts(device, &timeouts)) return;
+    std::uint64_t total = std::uint64_t{timeouts.ReadTotalTimeoutMultiplier} * kChunkBytes +
+                          timeouts.ReadTotalTimeoutConstant;
+    if (total != 0 && total <= kReadDeadline) return;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = kReadDeadline;
+    SetCommTimeouts(device, &timeouts);
+}
+
+// A text slot filled by AssignText and released here.
+class kvCOwnedText {
+public:
+    kvCOwnedText() = default;
+    ~kvCOwnedText() { delete[] text; }
+    kvCOwnedText(const kvCOwnedText&) = delete;
+    kvCOwnedText& operator=(const kvCOwnedText&) = delete;
+
+    wchar_t* text = nullptr;
+};
+
+}  // namespace
+
+kvCBeaconReaderThread::kvCBeaconReaderThread() {
+    InitializeCriticalSection(&queueLock);
+    InitializeCriticalSection(&commandLock);
+    InitializeCriticalSection(&replyLock);
+    doneEvent = CreateEventW(nullptr, FALSE, FALSE, kDoneEventName);
+    stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    sentenceQueue = &queueHead;
+}
+
+kvCBeaconReaderThread::~kvCBeaconReaderThread() {
+    RequestStop();
+    if (threadHandle) {
+        // Bounded: a pass is one bounded read and one pause.
+        WaitForThreadEnd(threadHandle, INFINITE);
+        CloseHandle(threadHandle);
+    }
+    kvCStringList::RemoveAll(&queueHead);
+    if (stopWake) CloseHandle(stopWake);
+    if (doneEvent) CloseHandle(doneEvent);
+    DeleteCriticalSection(&replyLock);
+    DeleteCriticalSection(&commandLock);
+    DeleteCriticalSection(&queueLock);
+}
+
+BOOL kvCBeaconReaderThread::StartThread() {
+    // Not restartable: a second start leaves the one thread alone.
+    if (!threadHandle) threadHandle = CreateThread(nullptr, 0, ReaderThreadProc, this, 0, nullptr);
+    return TRUE;
+}
+
+void kvCBeaconReaderThread::RequestStop() {
+    running = FALSE;
+    if (stopWake) SetEvent(stopWake);
+}
+
+DWORD kvCBeaconReaderThread::Execute() {
+    ResetEvent(doneEvent);
+    while (running) {
+        HANDLE device = WithCommandLock([this] { return TakeDeviceToRead(); });
+        if (device) {
+            BYTE chunk[kChunkBytes];
+            DWORD count = 0;
+            if (ReadFile(device, chunk, std::size(chunk), &count, nullptr) && count > 0)
+                ProcessReceivedBytes(chunk, count);
+        }
+        WaitForSingleObject(stopWake, kPauseMilliseconds);
+    }
+    SetEvent(doneEvent);
+    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread::Execute ending\n\r");
+    return 0;
+}
+
+// Under commandLock: the attached receiver's open input device, or null.
+HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort || !attached->inputPort->IsOpen()) return nullptr;
+    auto* port = dynamic_cast<kvCReceiverPort*>(attached->inputPort);
+    if (!port) return nullptr;
+    HANDLE device = port->DeviceHandle();
+    if (device != boundedDevice) {
+        BoundReadTimeouts(device);
+        boundedDevice = device;
+    }
+    return device;
+}
+
+void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
+    if (attached) {
+        // First, so no wait ever pops the queue through the port's own wait.
+        kvCCriticalSectionLock lock(replyLock);
+        attached->SetReplyWait([this](const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
+            return AwaitReply(pattern, reply, capacity);
+        });
+    }
+    kvCCriticalSectionLock lock(commandLock);
+    receiver = attached;
+    if (attached && attached->inputPort) {
+        attached->inputPort->SetSentenceQueue(sentenceQueue);
+        attached->inputPort->SetReadFromQueue(TRUE);
+    }
+}
+
+// Called by the receiver under replyLock. Lines that do not hold the pattern
+// are consumed; only a pass that ends in an empty line counts.
+BOOL kvCBeaconReaderThread::AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
+    if (!reply || capacity == 0) return FALSE;
+    kvCBeaconReceiver* attached = receiver;
+    kvCNmeaPort* input = attached ? attached->inputPort : nullptr;
+    if (input && pattern) {
+        wchar_t line[kReplyCapacity];
+        for (int pass = 0; pass < kReplyPasses; ++pass) {
+            Sleep(kReplyPassPause);
+            kvCCriticalSectionLock lock(queueLock);
+            for (input->ReadLine(line, std::size(line)); line[0] != L'\0'; input->ReadLine(line, std::size(line)))
+                if (FindReply(line, pattern, reply, capacity)) return TRUE;
+        }
+    }
+    reply[0] = L'\0';
+    return FALSE;
+}
+
+void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {
+    assembly.ProcessReceivedBytes(bytes, count, [this](const wchar_t* text) {
+        kvCCriticalSectionLock lock(queueLock);
+        AppendBoundedSentence(sentenceQueue, text);
+    });
+}
+
+DWORD kvCBeaconReaderThread::TakeSentencePiece(const BYTE* bytes, DWORD count, wchar_t* piece, DWORD capacity,
+                                               BOOL* split) {
+    return ::TakeSentencePiece(bytes, count, piece, capacity, split);
+}
+
+BOOL kvCBeaconReaderThread::IsInputOpen() {
+    kvCCriticalSectionLock lock(commandLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort) return FALSE;
+    return attached->inputPort->IsOpen();
+}
+
+namespace {
+
+// The command guard: a receiver whose output port exists and is open.
+kvCBeaconReceiver* CommandTarget(kvCBeaconReceiver* attached) {
+    if (!attached || !attached->outputPort || !attached->outputPort->IsOpen()) return nullptr;
+    return attached;
+}
+
+}  // namespace
+
+BOOL kvCBeaconReaderThread::TuneAutomatic(DWORD statusInterval) {
+    kvCCriticalSectionLock lock(commandLock);
+    kvCBeaconReceiver* target = CommandTarget(receiver);
+    return target ? target->TuneAutomatic(statusInterval) : FALSE;
+}
+
+BOOL kvCBeaconReaderThread::TuneManual(double frequency, LONG bitRate, DWORD statusInterval) {
+    kvCCriticalSectionLock lock(commandLock);
+    kvCBeaconReceiver* target = CommandTarget(receiver);
+    return target ? target->TuneManual(frequency, bitRate, statusInterval) : FALSE;
+}
+
+BOOL kvCBeaconReaderThread::RequestFullStatus() {
+    kvCCriticalSectionLock lock(commandLock);
+    kvCBeaconReceiver* target = CommandTarget(receiver);
+    return target ? target->RequestFullStatus() : FALSE;
+}
+
+BOOL kvCBeaconReaderThread::PrepareReceiver() {
+    DiscardInput();
+    kvCCriticalSectionLock lock(commandLock);
+    kvCBeaconReceiver* target = CommandTarget(receiver);
+    return target ? target->CancelFullStatus() : FALSE;
+}
+
+void kvCBeaconReaderThread::DiscardInput() {
+    kvCCriticalSectionLock lock(commandLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort || !attached->inputPort->IsOpen()) return;
+    attached->inputPort->DiscardInput();
+}
+
+BOOL kvCBeaconReaderThread::WaitForAck() {
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    return attached ? attached->WaitForAck() : FALSE;
+}
+
+BOOL kvCBeaconReaderThread::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
+                                             LONG* mskRate) {
+    // The open test belongs under the command lock, like every open and
+    // close; the wait then runs under the reply lock alone.
+    if (!IsInputOpen()) return FALSE;
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    return attached ? attached->ReadSignalStatusReply(signalStrength, signalToNoise, frequency, mskRate) : FALSE;
+}
+
+void kvCBeaconReaderThread::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
+                                           LONG* mskRate, LONG* stationId) {
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached) return;
+    kvCOwnedText field1, field4, field6, field9, field12;
+    LONG field2 = 0, field10 = 0, field13 = 0;
+    attached->ReadFullStatus(&field1.text, &field2, frequency, &field4.text, mskRate, &field6.text, signalStrength,
+                             signalToNoise, &field9.text, &field10, stationId, &field12.text, &field13);
+}

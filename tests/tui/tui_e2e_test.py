@@ -1,0 +1,87 @@
+"""End-to-end: ostrel in tmux on a simulated receiver, driven with the keys
+a user presses, checked on the screen and in registry.reg.
+
+    tui_e2e_test.py OSTREL OSTREL_SIM SCENARIO
+"""
+
+import re
+import sys
+
+from tui_session import OstrelSession
+
+
+def close_message_box(session, text):
+    session.wait_for(text)
+    session.keys("Enter")
+    session.wait_for(text, gone=True)
+
+
+def open_port(session):
+    session.wait_for("Use the same port")
+    # Check box, Scan, input list, Test, then the input Open button.
+    session.keys("Tab", "Tab", "Tab", "Tab", "Enter")
+    close_message_box(session, "Beacon connected for reading and writing.")
+    session.wait_for("Close Port")
+
+
+def tune_by_frequency(session):
+    session.keys("F2")
+    session.wait_for("Tune Automatically")
+    # Focus starts on "Tune Automatically"; the next radio is by frequency.
+    session.keys("Tab", "Space")
+    session.wait_for("(*) Tune by Frequency:")
+    session.keys("Tab", "3", "Tab", "Down")   # 300.0 kHz, 100 bps
+    session.wait_for("[300.0")
+    session.keys("Tab", "Tab", "Enter")      # past "Tune by Site:" to Tune
+    session.wait_for("Busy", timeout=5)
+    close_message_box(session, "Beacon Tuned Successfully!")
+
+
+def tune_by_site(session):
+    session.keys("BTab", "Space")            # back to "Tune by Site:"
+    session.wait_for("(*) Tune by Site:")
+    session.keys("Tab", "Down", "Down", "Down")  # the blank region, Africa, Asia, Europe
+    session.wait_for("[Europe")
+    session.keys("Tab", "Down", "Tab", "Down")   # the first country, its first beacon
+    screen = session.wait_for("Beacon:")
+    beacon = re.search(r"Beacon:\s+\[([^\]v]+?)\s*v\]", screen).group(1).strip()
+    assert beacon, screen
+    session.keys("Tab", "Enter")
+    close_message_box(session, "Beacon Tuned Successfully!")
+    return beacon
+
+
+def ok_saves_everything():
+    with OstrelSession(OSTREL, SIM) as session:
+        open_port(session)
+        tune_by_frequency(session)
+        beacon = tune_by_site(session)
+        session.keys("F3")
+        session.wait_for("Receiver Health")
+        session.wait_for(beacon[:20])
+        session.wait_for("Yes", timeout=20)
+        screen = session.wait_for(" bps")
+        assert re.search(r"Signal to Noise Ratio:\s+\d+", screen), screen
+        session.keys("F10")
+        assert session.wait_exit(timeout=20) == 0
+        registry = session.registry()
+        assert '"TuneMode"=dword:00000002' in registry, registry
+        assert '"BeaconToDevicePort"="COM1:"' in registry, registry
+        assert beacon in registry, registry
+
+
+def escape_cancels():
+    with OstrelSession(OSTREL, SIM) as session:
+        open_port(session)
+        session.keys("F2")
+        session.wait_for("Tune Automatically")
+        session.keys("Escape")
+        assert session.wait_exit(timeout=20) == 0
+        registry = session.registry()
+        assert "TuneMode" not in registry and "BeaconToDevicePort" not in registry, registry
+
+
+if __name__ == "__main__":
+    OSTREL, SIM, scenario = sys.argv[1:4]
+    {"ok": ok_saves_everything, "escape": escape_cancels}[scenario]()
+    print("1 passed, 0 failed")

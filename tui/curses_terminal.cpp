@@ -1,0 +1,132 @@
+#include "tui/curses_terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Key codes for the modified keys, whatever the terminfo entry knows: the
+// xterm sequences that xterm, tmux and most emulators send.
+int BindKey(const char* terminfoName, const char* xtermSequence, int fallbackCode) {
+    char* sequence = tigetstr(const_cast<char*>(terminfoName));
+    if (sequence && sequence != reinterpret_cast<char*>(-1)) {
+        int code = key_defined(sequence);
+        if (code > 0) return code;
+    }
+    define_key(xtermSequence, fallbackCode);
+    return fallbackCode;
+}
+
+attr_t CursesAttributes(unsigned attributes) {
+    attr_t result = A_NORMAL;
+    if (attributes & kCellReverse) result |= A_REVERSE;
+    if (attributes & kCellDim) result |= A_DIM;
+    if (attributes & kCellBold) result |= A_BOLD;
+    return result;
+}
+
+}  // namespace
+
+kvCCursesTerminal::~kvCCursesTerminal() { Stop(); }
+
+bool kvCCursesTerminal::Start() {
+    if (started) return true;
+    if (!std::getenv("TERM")) ::setenv("TERM", "xterm", 0);
+    set_escdelay(25);  // Esc is Cancel: answer it at once, not after a second
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (!screen) return false;
+    set_term(screen);
+    started = true;
+    cbreak();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    curs_set(0);
+    mouseinterval(0);
+    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    ctrlPageUp = BindKey("kPRV5", "\033[5;5~", KEY_MAX + 1);
+    ctrlPageDown = BindKey("kNXT5", "\033[6;5~", KEY_MAX + 2);
+    altDown = BindKey("kDN3", "\033[1;3B", KEY_MAX + 3);
+    return true;
+}
+
+void kvCCursesTerminal::Stop() {
+    if (!started) return;
+    endwin();
+    started = false;
+}
+
+int kvCCursesTerminal::Width() const { return started ? COLS : 0; }
+int kvCCursesTerminal::Height() const { return started ? LINES : 0; }
+
+void kvCCursesTerminal::Show(const kvCScreenGrid& grid) {
+    if (!started) return;
+    erase();
+    for (int row = 0; row < grid.Height() && row < LINES; ++row) {
+        for (int column = 0; column < grid.Width() && column < COLS; ++column) {
+            const kvSCell& cell = grid.At(row, column);
+            wchar_t text[2] = {cell.character, L'\0'};
+            cchar_t character;
+            setcchar(&character, text, CursesAttributes(cell.attributes), 0, nullptr);
+            mvadd_wch(row, column, &character);
+        }
+    }
+    refresh();
+}
+
+bool kvCCursesTerminal::ReadKey(kvSKeyEvent& event, bool& resized) {
+    resized = false;
+    wint_t key = 0;
+    int kind = get_wch(&key);
+    if (kind == ERR) return false;
+    event = {};
+    if (kind == OK) {
+        switch (key) {
+            case L'\t': event.key = kvEKey::Tab; break;
+            case L'\r':
+            case L'\n': event.key = kvEKey::Enter; break;
+            case L' ': event.key = kvEKey::Space; break;
+            case 27: event.key = kvEKey::Escape; break;
+            default:
+                if (key >= 32 && key != 127) {
+                    event.key = kvEKey::Character;
+                    event.character = static_cast<wchar_t>(key);
+                }
+        }
+        return true;
+    }
+    const int code = static_cast<int>(key);
+    if (code == ctrlPageUp) event.key = kvEKey::CtrlPageUp;
+    else if (code == ctrlPageDown) event.key = kvEKey::CtrlPageDown;
+    else if (code == altDown) event.key = kvEKey::AltDown;
+    else switch (code) {
+        case KEY_BTAB: event.key = kvEKey::BackTab; break;
+        case KEY_ENTER: event.key = kvEKey::Enter; break;
+        case KEY_UP: event.key = kvEKey::Up; break;
+        case KEY_DOWN: event.key = kvEKey::Down; break;
+        case KEY_HOME: event.key = kvEKey::Home; break;
+        case KEY_END: event.key = kvEKey::End; break;
+        case KEY_PPAGE: event.key = kvEKey::PageUp; break;
+        case KEY_NPAGE: event.key = kvEKey::PageDown; break;
+        case KEY_F(1): event.key = kvEKey::F1; break;
+        case KEY_F(2): event.key = kvEKey::F2; break;
+        case KEY_F(3): event.key = kvEKey::F3; break;
+        case KEY_F(10): event.key = kvEKey::F10; break;
+        case KEY_RESIZE: resized = true; break;
+        case KEY_MOUSE: {
+            MEVENT mouse;
+            if (getmouse(&mouse) == OK && (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) {
+                event.key = kvEKey::Click;
+                event.row = mouse.y;
+                event.column = mouse.x;
+            }
+            break;
+        }
+        default: break;
+    }
+    return true;
+}

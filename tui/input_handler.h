@@ -1,0 +1,56 @@
+#pragma once
+// Turns keys and mouse clicks into the window model's actions, as a user of
+// the sheet expects: Tab moves the focus, Space/Enter press, arrows change a
+// list, F1-F3 switch pages, F10 is OK, Esc is Cancel. Pure of the terminal:
+// the keys come decoded, the screen comes as laid out.
+#include "tui/screen_layout.h"
+
+enum class kvEKey {
+    None,
+    Character,  // a printable character
+    Tab,
+    BackTab,
+    Enter,
+    Space,
+    Escape,
+    Up,
+    Down,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    AltDown,
+    CtrlPageUp,
+    CtrlPageDown,
+    F1,
+    F2,
+    F3,
+    F10,
+    Click,  // mouse button 1 at row, column
+};
+
+struct kvSKeyEvent {
+    kvEKey key = kvEKey::None;
+    wchar_t character = 0;
+    int row = 0;
+    int column = 0;
+};
+
+class kvCInputHandler {
+public:
+    // Acts on one event. view and screen describe what the user saw; they are
+    // not used after the action, which may run dialog code and nest loops.
+    void Handle(const kvSKeyEvent& event, const kvSUiView& view, const kvSScreen& screen);
+    const kvSPopupState& Popup() const { return popup; }
+    // Forgets a pop-up whose list is gone (page switched, sheet closed).
+    void Validate(const kvSUiView& view);
+
+private:
+    void HandleMessageBox(const kvSKeyEvent& event, const kvSScreen& screen);
+    void HandlePopup(const kvSKeyEvent& event, const kvSUiView& view, const kvSScreen& screen);
+    void HandleClick(const kvSKeyEvent& event, const kvSUiView& view, const kvSScreen& screen);
+    void HandleFocused(const kvSKeyEvent& event, const kvSControlView& focused);
+    void OpenPopup(const kvSControlView& list);
+
+    kvSPopupState popup;
+};

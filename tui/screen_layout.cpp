@@ -1,0 +1,246 @@
+#include "tui/screen_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPageTop = 2;
+constexpr int kPageLeft = 2;
+constexpr wchar_t kKeyHelp[] = L"Tab move  Space/Enter press  F1 F2 F3 pages  F10 OK  Esc Cancel";
+
+int Columns(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits / 3.0)); }
+int Rows(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits / 8.0)); }
+int ColumnsToFit(int dialogUnits) { return (dialogUnits + 2) / 3; }
+int RowsToFit(int dialogUnits) { return (dialogUnits + 7) / 8; }
+
+unsigned ControlAttributes(const kvSControlView& control) {
+    unsigned attributes = control.enabled ? kCellNormal : kCellDim;
+    if (control.focused) attributes |= kCellReverse;
+    return attributes;
+}
+
+// Draws lines from (row, column); returns the widest line drawn.
+int PutLines(kvCScreenGrid& grid, int row, int column, const std::vector<std::wstring>& lines, unsigned attributes) {
+    int widest = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        grid.Put(row + static_cast<int>(i), column, lines[i], attributes);
+        widest = std::max(widest, static_cast<int>(lines[i].size()));
+    }
+    return widest;
+}
+
+void DrawTabs(kvSScreen& screen, const kvSSheetView& sheet) {
+    int column = kPageLeft;
+    for (std::size_t i = 0; i < sheet.pages.size(); ++i) {
+        bool active = static_cast<int>(i) == sheet.activePage;
+        std::wstring label = active ? L"[" + sheet.pages[i].title + L"]" : L" " + sheet.pages[i].title + L" ";
+        int end = screen.grid.Put(1, column, label, active ? kCellReverse | kCellBold : kCellNormal);
+        screen.hits.push_back({1, column, end - column, kvEHitKind::Tab, static_cast<int>(i), nullptr});
+        column = end + 1;
+    }
+}
+
+void DrawControl(kvSScreen& screen, const kvSControlView& control) {
+    kvCScreenGrid& grid = screen.grid;
+    const int row = kPageTop + Rows(control.y);
+    const int column = kPageLeft + Columns(control.x);
+    const int width = std::max(1, Columns(control.cx));
+    const int rows = std::max(1, Rows(control.cy));
+    const unsigned attributes = ControlAttributes(control);
+    int spanWidth = 0;
+    int spanRows = 1;
+    switch (control.kind) {
+        case kvEControlKind::Static: {
+            std::vector<std::wstring> lines = WrapText(control.text, width, rows);
+            if (lines.size() == 1 && (control.style & SS_RIGHT) && static_cast<int>(lines[0].size()) < width) {
+                grid.Put(row, column + width - static_cast<int>(lines[0].size()), lines[0], attributes);
+            } else {
+                PutLines(grid, row, column, lines, attributes);
+            }
+            return;
+        }
+        case kvEControlKind::GroupBox:
+            // The bottom edge sits on the row of the box's last unit, so a
+            // control just below the box keeps its own row.
+            grid.Frame(row, column, kPageTop + (control.y + control.cy - 1) / 8, column + width - 1, control.text,
+                       control.enabled ? kCellNormal : kCellDim);
+            return;
+        case kvEControlKind::Bitmap: {
+            int length = static_cast<int>(control.text.size());
+            grid.Put(row, column + std::max(0, (width - length) / 2), control.text, kCellBold);
+            return;
+        }
+        case kvEControlKind::PushButton:
+        case kvEControlKind::DefaultPushButton: {
+            std::wstring label = L"[ " + control.text + L" ]";
+            int length = static_cast<int>(label.size());
+            int start = column + std::max(0, (width - length) / 2);
+            unsigned buttonAttributes = attributes;
+            if (control.kind == kvEControlKind::DefaultPushButton) buttonAttributes |= kCellBold;
+            grid.Put(row, start, label, buttonAttributes);
+            screen.hits.push_back({row, start, length, kvEHitKind::Control, 0, control.window});
+            return;
+        }
+        case kvEControlKind::CheckBox:
+        case kvEControlKind::RadioButton: {
+            bool checked = control.check == BST_CHECKED;
+            std::wstring mark = control.kind == kvEControlKind::CheckBox ? (checked ? L"[x] " : L"[ ] ")
+                                                                         : (checked ? L"(*) " : L"( ) ");
+            std::vector<std::wstring> lines = WrapText(control.text, std::max(1, width - 4), rows);
+            grid.Put(row, column, mark, attributes);
+            spanWidth = 4 + PutLines(grid, row, column + 4, lines, attributes);
+            spanRows = static_cast<int>(lines.size());
+            break;
+        }
+        case kvEControlKind::DropDownList: {
+            int inner = std::max(1, width - 3);
+            std::wstring shown = control.text;
+            if (static_cast<int>(shown.size()) < inner) shown.resize(static_cast<std::size_t>(inner), L' ');
+            std::wstring frame = L"[" + shown + L"v]";
+            grid.Put(row, column, frame, attributes);
+            spanWidth = static_cast<int>(frame.size());
+            break;
+        }
+        case kvEControlKind::None:
+            return;
+    }
+    for (int i = 0; i < spanRows; ++i)
+        screen.hits.push_back({row + i, column, spanWidth, kvEHitKind::Control, 0, control.window});
+}
+
+void DrawPage(kvSScreen& screen, const kvSPageView& page) {
+    // Frames first, so the controls inside them are drawn over their lines.
+    for (const kvSControlView& control : page.controls)
+        if (control.kind == kvEControlKind::GroupBox) DrawControl(screen, control);
+    for (const kvSControlView& control : page.controls)
+        if (control.kind != kvEControlKind::GroupBox) DrawControl(screen, control);
+}
+
+void DrawSheetButtons(kvSScreen& screen, int row, int pageRight) {
+    static constexpr wchar_t ok[] = L"[ OK ]";
+    static constexpr wchar_t cancel[] = L"[ Cancel ]";
+    int cancelColumn = pageRight - static_cast<int>(std::size(cancel) - 1);
+    int okColumn = cancelColumn - 2 - static_cast<int>(std::size(ok) - 1);
+    screen.grid.Put(row, okColumn, ok);
+    screen.grid.Put(row, cancelColumn, cancel);
+    screen.hits.push_back({row, okColumn, static_cast<int>(std::size(ok) - 1), kvEHitKind::Ok, 0, nullptr});
+    screen.hits.push_back({row, cancelColumn, static_cast<int>(std::size(cancel) - 1), kvEHitKind::Cancel, 0, nullptr});
+}
+
+const kvSControlView* FindControl(const kvSPageView& page, HWND window) {
+    for (const kvSControlView& control : page.controls)
+        if (control.window == window) return &control;
+    return nullptr;
+}
+
+void DrawPopup(kvSScreen& screen, const kvSControlView& list, const kvSPopupState& popup) {
+    kvCScreenGrid& grid = screen.grid;
+    const int count = static_cast<int>(list.items.size());
+    if (count == 0) return;
+    const int listRow = kPageTop + Rows(list.y);
+    const int column = kPageLeft + Columns(list.x);
+    int width = std::max(4, Columns(list.cx) - 2);
+    for (const kvSListItemView& item : list.items) width = std::max(width, static_cast<int>(item.text.size()));
+    const int below = grid.Height() - (listRow + 1) - 2;
+    const int above = listRow - 2;
+    const bool downwards = below >= std::min(count, 8) || below >= above;
+    const int visible = std::max(1, std::min(count, downwards ? below : above));
+    const int highlighted = std::clamp(popup.highlighted, 0, count - 1);
+    const int first = std::clamp(highlighted - visible / 2, 0, count - visible);
+    const int top = downwards ? listRow + 1 : listRow - visible - 2;
+    grid.Frame(top, column, top + visible + 1, column + width + 1, L"", kCellNormal);
+    for (int i = 0; i < visible; ++i) {
+        int index = first + i;
+        std::wstring text = list.items[static_cast<std::size_t>(index)].text;
+        text.resize(static_cast<std::size_t>(width), L' ');
+        grid.Put(top + 1 + i, column + 1, text, index == highlighted ? kCellReverse : kCellNormal);
+        screen.hits.insert(screen.hits.begin(),
+                           {top + 1 + i, column + 1, width, kvEHitKind::PopupItem, index, list.window});
+    }
+}
+
+void DrawMessageBox(kvSScreen& screen, const kvSMessageBoxView& box) {
+    kvCScreenGrid& grid = screen.grid;
+    const int maxInner = grid.Width() - 6;
+    int inner = std::clamp(std::max(static_cast<int>(box.text.size()), static_cast<int>(box.caption.size()) + 4), 20,
+                           std::max(20, std::min(maxInner, 56)));
+    std::vector<std::wstring> lines = WrapText(box.text, inner, grid.Height());
+    for (const std::wstring& line : lines) inner = std::max(inner, static_cast<int>(line.size()));
+    const int height = static_cast<int>(lines.size()) + 4;
+    const int top = std::max(0, (grid.Height() - height) / 2);
+    const int left = std::max(0, (grid.Width() - inner - 4) / 2);
+    const int right = left + inner + 3;
+    for (int row = top; row <= top + height; ++row) grid.Fill(row, left, right - left + 1, L' ');
+    grid.Frame(top, left, top + height, right, box.caption, kCellBold);
+    PutLines(grid, top + 2, left + 2, lines, kCellNormal);
+    static constexpr wchar_t ok[] = L"[ OK ]";
+    const int okWidth = static_cast<int>(std::size(ok) - 1);
+    const int okColumn = left + (right - left + 1 - okWidth) / 2;
+    grid.Put(top + height - 1, okColumn, ok, kCellReverse);
+    screen.hits.insert(screen.hits.begin(), {top + height - 1, okColumn, okWidth, kvEHitKind::MessageBoxOk, 0, nullptr});
+}
+
+}  // namespace
+
+std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLines) {
+    std::vector<std::wstring> lines;
+    width = std::max(width, 1);
+    maxLines = std::max(maxLines, 1);
+    std::size_t at = 0;
+    while (at < text.size() || lines.empty()) {
+        std::wstring_view rest = text.substr(at);
+        if (static_cast<int>(lines.size()) == maxLines - 1 || static_cast<int>(rest.size()) <= width) {
+            lines.emplace_back(rest);
+            break;
+        }
+        std::size_t cut = rest.rfind(L' ', static_cast<std::size_t>(width));
+        if (cut == std::wstring_view::npos || cut == 0) cut = static_cast<std::size_t>(width);
+        lines.emplace_back(rest.substr(0, cut));
+        at += cut;
+        while (at < text.size() && text[at] == L' ') ++at;
+    }
+    return lines;
+}
+
+kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup) {
+    kvSScreen screen{kvCScreenGrid(width, height), {}, false};
+    if (width < kMinimumScreenWidth || height < kMinimumScreenHeight) {
+        screen.tooSmall = true;
+        std::wstring notice = L"The terminal is too small for Ostrel: it needs " + std::to_wstring(kMinimumScreenWidth) +
+                              L" x " + std::to_wstring(kMinimumScreenHeight) + L", this one is " +
+                              std::to_wstring(width) + L" x " + std::to_wstring(height) + L".";
+        PutLines(screen.grid, 0, 0, WrapText(notice, std::max(width, 1), std::max(height, 1)), kCellNormal);
+        return screen;
+    }
+    int pageRight = kPageLeft + 44;
+    int buttonsRow = kPageTop + 19;
+    if (view.hasSheet) {
+        const kvSSheetView& sheet = view.sheet;
+        screen.grid.Put(0, kPageLeft, sheet.caption, kCellBold);
+        DrawTabs(screen, sheet);
+        if (sheet.activePage >= 0 && sheet.activePage < static_cast<int>(sheet.pages.size())) {
+            const kvSPageView& page = sheet.pages[static_cast<std::size_t>(sheet.activePage)];
+            pageRight = kPageLeft + std::max(ColumnsToFit(page.cx), 20);
+            buttonsRow = kPageTop + std::max(RowsToFit(page.cy), 1);
+            DrawPage(screen, page);
+            if (popup.list) {
+                if (const kvSControlView* list = FindControl(page, popup.list)) DrawPopup(screen, *list, popup);
+            }
+        }
+        DrawSheetButtons(screen, buttonsRow, pageRight);
+    }
+    if (view.busy) {
+        screen.grid.Put(buttonsRow + 1, kPageLeft, L"Busy...", kCellBold | kCellReverse);
+    } else {
+        screen.grid.Put(buttonsRow + 1, kPageLeft, kKeyHelp, kCellDim);
+    }
+    for (const kvSMessageBoxView& box : view.messageBoxes) DrawMessageBox(screen, box);
+    return screen;
+}
+
+const kvSHitRegion* HitAt(const kvSScreen& screen, int row, int column) {
+    for (const kvSHitRegion& hit : screen.hits)
+        if (hit.row == row && column >= hit.column && column < hit.column + hit.width) return &hit;
+    return nullptr;
+}
