@@ -37,6 +37,11 @@
 // process that waits on objects of this prefix sleeps on that one word, so a
 // wait on several objects needs one sleep, and a set reaches it at once.
 //
+// A mutex is owned by a thread; among processes, the owning process holds an
+// exclusive flock on the @owner file, which the kernel drops when it dies. A
+// release bumps the wake word, but a death cannot, so a wait on a mutex that
+// another process holds tests it again every 100 ms as well.
+//
 // In one process one name is one object, shared by its handles, so a mutex
 // knows which of the process's threads owns it, and two handles in one
 // process never lock each other out through their flocks.

@@ -61,6 +61,20 @@ kvCMutex::kvCMutex() = default;
 kvCMutex::kvCMutex(int ownerLock, std::uint32_t* wakeWord, std::shared_ptr<void> backing)
     : backing(std::move(backing)), ownerLock(ownerLock), wakeWord(wakeWord) {}
 
+kvCMutex::~kvCMutex() {
+    if (ownerThread == 0) return;
+    if (ownerLock >= 0) ::flock(ownerLock, LOCK_UN);
+    WakeWaiters();
+}
+
+void kvCMutex::WakeWaiters() {
+    if (wakeWord) {
+        BumpWakeWord(wakeWord);
+    } else {
+        BumpEveryWakeWord();
+    }
+}
+
 bool kvCMutex::TryTake() {
     const std::uint64_t me = ThisThreadTag();
     std::lock_guard lock(stateMutex);
@@ -91,11 +105,7 @@ bool kvCMutex::Release() {
         ownerThread = 0;
         if (ownerLock >= 0) ::flock(ownerLock, LOCK_UN);
     }
-    if (wakeWord) {
-        BumpWakeWord(wakeWord);
-    } else {
-        BumpEveryWakeWord();
-    }
+    WakeWaiters();
     return true;
 }
 

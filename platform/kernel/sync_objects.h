@@ -53,6 +53,8 @@ public:
     kvCMutex();
     // ownerLock stays open as long as backing lives.
     kvCMutex(int ownerLock, std::uint32_t* wakeWord, std::shared_ptr<void> backing);
+    // The last handle closed while a thread still owns it: it is free.
+    ~kvCMutex() override;
 
     bool TryTake() override;
     std::uint32_t* WakeWord() const override;
@@ -61,6 +63,8 @@ public:
     bool Release();
 
 private:
+    void WakeWaiters();
+
     std::shared_ptr<void> backing;
     int ownerLock = -1;
     std::uint32_t* wakeWord = nullptr;

@@ -101,6 +101,10 @@ std::wstring Utf8ToWide(std::string_view bytes) {
             if ((next & 0xC0) != 0x80) valid = false;
             code = (code << 6) | (next & 0x3F);
         }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))
+            valid = false;
         if (!valid) {
             out += static_cast<wchar_t>(lead);  // Latin-1, as everywhere else
             at += 1;

@@ -36,3 +36,14 @@ TEST(Prefix, PortNamesMapOnlyComN) {
     EXPECT_EQ(DevicePathToHost(L"\\MyDevice\\a.csv"), prefix.Path() + "/MyDevice/a.csv");
     EXPECT_EQ(DevicePathToHost(L"\\MyDevice\\..\\..\\etc"), "");
 }
+
+TEST(Text, Utf8DecodingRefusesWhatIsNotUtf8) {
+    struct Case { const char* legend; std::string bytes; std::wstring text; } cases[] = {
+        {"two-byte form", "\xc3\xa9", L"\u00e9"},
+        {"overlong newline", "\xc0\x8a", L"\u00c0\u008a"},
+        {"surrogate", "\xed\xa0\x80", L"\u00ed\u00a0\u0080"},
+        {"cut short", "\xe2\x82", L"\u00e2\u0082"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ToWide(c.bytes), c.text) << c.legend;
+    EXPECT_EQ(WideToUtf8(L"\u00e9"), "\xc3\xa9");
+}

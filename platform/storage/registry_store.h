@@ -1,0 +1,13 @@
+#pragma once
+// The registry file of the prefix ($PREFIX/registry.reg), read, changed and
+// saved whole, under a lock, so several processes and threads can use it at
+// once and none loses another's values. See registry_store.cpp.
+#include <functional>
+
+#include "platform/storage/registry.h"
+#include "platform/storage/registry_file.h"
+
+// Runs edit on the file's current contents under the lock; when edit sets
+// changed and returns ERROR_SUCCESS, saves the result before the lock is
+// let go. Returns edit's result, or why the file could not be read or saved.
+LSTATUS EditRegistryFile(const std::function<LSTATUS(kvRegistryDocument& document, bool& changed)>& edit);
