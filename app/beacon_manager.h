@@ -4,6 +4,32 @@
 // and the three page objects. One instance per process, BeaconManager(),
 // built on first use (the program touches it before WinMain; a test after it
 // has set up its own prefix, since the named events live in the prefix).
+//
+// Threads. The user-interface thread runs Start, Stop, Tune, the settings and
+// the pages; the status thread runs PollStatus. Receiver access is serialised
+// by the reader thread's locks. What the controller itself keeps is guarded so:
+//
+//   * stateLock guards currentSite and the receiver state (frequency, mskRate,
+//     signalToNoise, signalStrength, locked). Every reader and writer takes it,
+//     pages included:
+//         std::lock_guard lock(BeaconManager().stateLock);
+//         ... read or change currentSite / frequency / mskRate / ...
+//     Hold it only to copy values in or out: never across a receiver call, a
+//     message box, a Tune or any other wait, or the other thread stalls with it.
+//     It is recursive, so SelectSiteById may be called with it held.
+//   * tuneMode, activePage and running are atomics and need no lock.
+//   * The catalogue is filled by Start before the threads run and emptied by
+//     Stop only after both threads have really ended, so in between it is only
+//     read and takes no lock.
+//   * instance, mainWindow, textBuffer and caption are set on the user-interface
+//     thread before Start; textBuffer is used by that thread only.
+//   * Stop asks both threads to end, waits for their done events, closes the
+//     port (a read in progress returns at once; the port object itself lives
+//     as long as the controller, and a closed port refuses every use) and then
+//     waits for both threads' real end before it empties the catalogue. Their
+//     waits are bounded, so Stop is too. The destructor ends the threads of a
+//     controller that was started but never stopped, so no thread outlives the
+//     members it uses.
 #include <atomic>
 #include <mutex>
 
@@ -20,6 +46,9 @@ class kvCConfigPage;
 
 constexpr UINT WM_SITE_CHANGED = WM_USER;
 constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
+
+// The registry key of the settings, under HKEY_LOCAL_MACHINE.
+inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
 
 class kvCBeaconManager {
 public:
@@ -84,8 +113,15 @@ public:
     void (*deletePages)(kvCBeaconManager& manager) = nullptr;
 
     // Guards currentSite and the receiver state (frequency to locked) between
-    // the status thread and the user-interface thread.
+    // the status thread and the user-interface thread; see the top of this file.
     std::recursive_mutex stateLock;
+
+private:
+    // Asks both worker threads to end, waits for their done events, closes the
+    // receiver's port and waits until both threads have returned.
+    void EndWorkerThreads(BOOL closePorts);
+    void CloseReceiverPorts();
+    BOOL workerThreadsEnded = FALSE;
 };
 
 kvCBeaconManager& BeaconManager();

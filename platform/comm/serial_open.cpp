@@ -29,31 +29,12 @@
 #include "platform/comm/serial_device.h"
 #include "platform/comm/serial_device_object.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/descriptor.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 
 namespace {
-
-// An open descriptor that is closed unless released.
-class kvCDescriptor {
-public:
-    explicit kvCDescriptor(int descriptor) : descriptor(descriptor) {}
-    ~kvCDescriptor() {
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    kvCDescriptor(const kvCDescriptor&) = delete;
-    kvCDescriptor& operator=(const kvCDescriptor&) = delete;
-    int Get() const { return descriptor; }
-    int Release() {
-        int released = descriptor;
-        descriptor = -1;
-        return released;
-    }
-
-private:
-    int descriptor;
-};
 
 // Why an open failed: the code for GetLastError and the words for the log.
 struct OpenFailure {

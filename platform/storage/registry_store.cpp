@@ -29,24 +29,11 @@
 #include <string>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/descriptor.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 
 namespace {
-
-class kvCDescriptor {
-public:
-    explicit kvCDescriptor(int descriptor) : descriptor(descriptor) {}
-    ~kvCDescriptor() {
-        if (descriptor >= 0) ::close(descriptor);
-    }
-    kvCDescriptor(const kvCDescriptor&) = delete;
-    kvCDescriptor& operator=(const kvCDescriptor&) = delete;
-    int Get() const { return descriptor; }
-
-private:
-    int descriptor;
-};
 
 LSTATUS ErrorFromErrno(int error) {
     switch (error) {

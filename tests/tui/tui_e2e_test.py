@@ -6,6 +6,7 @@ a user presses, checked on the screen and in registry.reg.
 
 import re
 import sys
+import time
 
 from tui_session import OstrelSession
 
@@ -43,9 +44,14 @@ def tune_by_site(session):
     session.keys("Tab", "Down", "Down", "Down")  # the blank region, Africa, Asia, Europe
     session.wait_for("[Europe")
     session.keys("Tab", "Down", "Tab", "Down")   # the first country, its first beacon
-    screen = session.wait_for("Beacon:")
-    beacon = re.search(r"Beacon:\s+\[([^\]v]+?)\s*v\]", screen).group(1).strip()
-    assert beacon, screen
+    beacon = ""
+    for _ in range(200):   # until the beacon list shows its first site
+        found = re.search(r"Beacon:\s+\[(.*?)\s*v\]", session.screen())
+        beacon = found.group(1).strip() if found else ""
+        if beacon:
+            break
+        time.sleep(0.02)
+    assert beacon, session.screen()
     session.keys("Tab", "Enter")
     close_message_box(session, "Beacon Tuned Successfully!")
     return beacon

@@ -14,6 +14,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/pty_port_test.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -51,21 +52,7 @@ std::chrono::milliseconds Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
-class SerialDevice : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(pty.Valid());
-        ASSERT_TRUE(pty.LinkAsPort(1));
-    }
-    // Sends bytes from the far end and waits until the line holds them.
-    void Send(const std::string& bytes) {
-        ASSERT_TRUE(pty.WriteMaster(bytes));
-        ASSERT_TRUE(WaitUntil([&] { return pty.SlavePending() >= bytes.size(); }));
-    }
-
-    TempPrefix prefix;
-    PtyPair pty;
-};
+class SerialDevice : public PtyPortTest {};
 
 TEST_F(SerialDevice, OpenFailuresGiveTheirReason) {
     const std::string root = prefix.Path();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/pty_pair.h"
+#include "tests/support/pty_port_test.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -51,19 +52,8 @@ void MakeCooked(int slave) {
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &cooked), 0);
 }
 
-class SerialPort : public ::testing::Test {
+class SerialPort : public PtyPortTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(pty.Valid());
-        ASSERT_TRUE(pty.LinkAsPort(1));
-    }
-    void Send(const std::string& bytes) {
-        ASSERT_TRUE(pty.WriteMaster(bytes));
-        ASSERT_TRUE(WaitUntil([&] { return pty.SlavePending() >= bytes.size(); }));
-    }
-
-    TempPrefix prefix;
-    PtyPair pty;
     kvCSerialPort port{L"COM1:", 4800, 0, 8, 0, 0, kReadWrite};
 };
 

@@ -1,0 +1,157 @@
+// The controller's lifecycle: construction, Start, Stop, destruction, and the
+// thin operations that forward to the reader thread.
+//
+// Start loads the catalogue and the settings, then starts the status thread
+// and the reader thread; the receiver's port stays closed until the
+// Configuration page opens it. Stop retunes the receiver with status interval
+// 0, asks both threads to end and waits for their done events (2000 ms each),
+// closes the port and empties the catalogue.
+//
+// A thread that has not ended after its 2000 ms wait would otherwise go on
+// using the port and the catalogue that Stop releases. So after closing the
+// port (which wakes a read in progress at once) Stop also waits for each
+// thread's real return. That wait is bounded: a reader pass is one bounded
+// read plus 100 ms, and a poll is at most two bounded sentence waits. The
+// destructor does the same for a controller that was started but not
+// stopped, so no thread runs on into destroyed members at process exit.
+#include "app/beacon_manager.h"
+
+#include <new>
+
+#include "app/wait_cursor.h"
+#include "platform/kernel/events.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/kernel/threads.h"
+
+namespace {
+
+constexpr wchar_t kStatusThreadDoneEvent[] = L"Beacon_Status_Thread_Done";
+constexpr wchar_t kReaderThreadDoneEvent[] = L"Beacon_Reader_Thread_Done";
+constexpr DWORD kThreadDoneWaitMs = 2000;
+constexpr int kTextBufferCharacters = 256;
+
+// Closes a handle at the end of its scope.
+class kvCScopedHandle {
+public:
+    explicit kvCScopedHandle(HANDLE handle) : handle(handle) {}
+    ~kvCScopedHandle() {
+        if (handle) CloseHandle(handle);
+    }
+    kvCScopedHandle(const kvCScopedHandle&) = delete;
+    kvCScopedHandle& operator=(const kvCScopedHandle&) = delete;
+    HANDLE Get() const { return handle; }
+
+private:
+    HANDLE handle;
+};
+
+// Asks one worker to end and waits up to 2000 ms for its done event, opened by
+// name (the worker created it). A worker that has already returned - its
+// monitor may have been ended from outside, and someone else may have taken
+// the auto-reset event - is not waited for.
+template <typename RequestStop>
+void RequestEndAndWait(const wchar_t* doneEventName, HANDLE thread, RequestStop requestStop) {
+    kvCScopedHandle doneEvent(CreateEventW(nullptr, FALSE, FALSE, doneEventName));
+    requestStop();
+    if (WaitForThreadEnd(thread, 0)) return;
+    WaitForSingleObject(doneEvent.Get(), kThreadDoneWaitMs);
+}
+
+}  // namespace
+
+kvCBeaconManager::kvCBeaconManager()
+    : receiver(L"COM4:", 4800, 0, 8, 0, 0), statusThread([this] { PollStatus(); }) {
+    textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
+    textBufferSize = textBuffer ? kTextBufferCharacters : 0;
+    caption = new (std::nothrow) wchar_t[1]{L'\0'};
+    waitCursor = LoadCursorW(nullptr, IDC_WAIT);
+}
+
+kvCBeaconManager::~kvCBeaconManager() {
+    // Only a controller that was never stopped still has threads here.
+    EndWorkerThreads(FALSE);
+    textBufferSize = 0;
+    delete[] textBuffer;
+    textBuffer = nullptr;
+    delete[] caption;
+    caption = nullptr;
+    if (deletePages) deletePages(*this);
+}
+
+kvCBeaconManager& BeaconManager() {
+    static kvCBeaconManager manager;
+    return manager;
+}
+
+BOOL kvCBeaconManager::Start() {
+    running = TRUE;
+    catalogue.SetMessageContext(instance, &caption);
+    LoadSiteList();  // without a site file the catalogue stays empty
+    GetRegistrySettings();
+    statusThreadStarted = statusThread.StartThread();
+    readerThread.AttachReceiver(&receiver);
+    readerThreadStarted = readerThread.StartThread();
+    return readerThreadStarted;
+}
+
+BOOL kvCBeaconManager::Stop() {
+    kvCWaitCursor busy(waitCursor);
+    if (!running) return 0;
+    running = FALSE;
+    ReleaseReceiver();  // fails quietly when the port is closed
+    EndWorkerThreads(TRUE);
+    ClearSiteList();
+    return 0;
+}
+
+void kvCBeaconManager::EndWorkerThreads(BOOL closePorts) {
+    if (workerThreadsEnded || (!statusThreadStarted && !readerThreadStarted)) return;
+    workerThreadsEnded = TRUE;
+    if (statusThreadStarted)
+        RequestEndAndWait(kStatusThreadDoneEvent, statusThread.threadHandle, [this] { statusThread.RequestStop(); });
+    if (readerThreadStarted)
+        RequestEndAndWait(kReaderThreadDoneEvent, readerThread.threadHandle, [this] { readerThread.RequestStop(); });
+    if (closePorts) CloseReceiverPorts();
+    WaitForThreadEnd(statusThread.threadHandle, INFINITE);
+    WaitForThreadEnd(readerThread.threadHandle, INFINITE);
+}
+
+void kvCBeaconManager::CloseReceiverPorts() {
+    // Under the command lock, as the port slots close it, so no command or
+    // discard of the other thread races the close.
+    readerThread.WithCommandLock([this] {
+        if (receiver.outputPort && receiver.outputPort->IsOpen()) receiver.outputPort->Close();
+        if (receiver.inputPort && receiver.inputPort->IsOpen()) receiver.inputPort->Close();
+    });
+}
+
+BOOL kvCBeaconManager::ReleaseReceiver() {
+    BOOL prepared = PrepareReceiver();
+    BOOL tuned = Tune(0);
+    return prepared && tuned;
+}
+
+BOOL kvCBeaconManager::IsLinkOpen() { return readerThread.IsInputOpen(); }
+
+BOOL kvCBeaconManager::PrepareReceiver() { return readerThread.PrepareReceiver(); }
+
+BOOL kvCBeaconManager::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
+                                        LONG* mskRate) {
+    if (activePage != 1) return FALSE;  // status is read only while the Status page is shown
+    return readerThread.ReadSignalStatus(signalStrength, signalToNoise, frequency, mskRate);
+}
+
+BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
+                                      LONG* stationId) {
+    if (activePage != 1) return FALSE;
+    readerThread.ReadFullStatus(signalStrength, signalToNoise, frequency, mskRate, stationId);
+    return TRUE;  // the caller judges the reply by the station identifier
+}
+
+void kvCBeaconManager::NotifySiteChanged() {
+    if (mainWindow) PostMessageW(mainWindow, WM_SITE_CHANGED, 0, 0);
+}
+
+void kvCBeaconManager::NotifyStatusChanged() {
+    if (mainWindow) PostMessageW(mainWindow, WM_STATUS_CHANGED, 0, 0);
+}

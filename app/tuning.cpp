@@ -1,0 +1,157 @@
+// Tuning and station tracking: Tune turns the tune mode into a "$GPMSK"
+// command, PollStatus turns the receiver's "$CRMSS" reports into the lock
+// state and, in automatic mode, the identity of the station locked on.
+//
+//   $GPMSK,,A,,A,1              automatic search, status every second
+//   $GPMSK,313.0,M,100,M,1      313.0 kHz at 100 bps
+//   $CRMSS,27,18,313.0,100*4A   strength, signal-to-noise, kHz, bps
+//
+// Lock: a signal-to-noise ratio of 7 or more is a lock, 6 or less is none,
+// the same threshold both ways. A lock gained in automatic mode while the
+// current site has no station identifier asks for the full status ("$PCSI,1")
+// and takes the site with that identifier from the catalogue.
+//
+// Locks: every receiver access takes one of the reader thread's locks for that
+// one call. The controller's state (currentSite, frequency ... locked) is
+// changed under stateLock, which is taken only around the changes and never
+// across a receiver wait or the 2000 ms pause of a tune.
+#include <mutex>
+
+#include "app/beacon_manager.h"
+#include "platform/kernel/threads.h"
+#include "res/resource_ids.h"
+
+namespace {
+
+constexpr LONG kLockThreshold = 7;     // signal-to-noise ratio of a lock
+constexpr DWORD kTuneSettleMs = 2000;   // the receiver acknowledges within this
+
+bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
+
+}  // namespace
+
+BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
+    if (!readerThread.IsInputOpen()) return FALSE;
+    const LONG mode = tuneMode;
+    if (mode == 0) {
+        if (!readerThread.TuneAutomatic(statusInterval)) return FALSE;
+        std::lock_guard lock(stateLock);
+        locked = FALSE;
+        frequency = 0.0;
+        mskRate = 0;
+        if (LoadStringW(instance, IDS_AUTOMATIC, textBuffer, textBufferSize) > 0) currentSite.SetBeacon(textBuffer);
+        currentSite.SetStationId(0);
+        currentSite.SetFrequency(0.0);
+        currentSite.SetMskRate(0);
+        signalToNoise = 0;
+        signalStrength = 0;
+    } else {
+        double siteFrequency;
+        LONG siteMskRate;
+        {
+            std::lock_guard lock(stateLock);
+            // Named before the command goes out; it stays when the command fails.
+            if (mode == 1 && LoadStringW(instance, IDS_SELECTED_BY_FREQUENCY, textBuffer, textBufferSize) > 0)
+                currentSite.SetBeacon(textBuffer);
+            siteFrequency = currentSite.GetFrequency();
+            siteMskRate = currentSite.GetMskRate() & 0xFF;
+        }
+        if (!readerThread.TuneManual(siteFrequency, siteMskRate, statusInterval)) return FALSE;
+        std::lock_guard lock(stateLock);
+        frequency = siteFrequency;
+        signalToNoise = 0;
+        signalStrength = 0;
+        mskRate = siteMskRate;
+    }
+    NotifySiteChanged();
+    // The acknowledgement is queued by then, so the wait below finds it.
+    Sleep(kTuneSettleMs);
+    return readerThread.WaitForAck();
+}
+
+BOOL kvCBeaconManager::PollStatus() {
+    // The read fills its outputs only while the Status page is shown and the
+    // port is open; otherwise the fields stay as they are.
+    if (activePage != 1 || !IsLinkOpen()) return FALSE;
+    LONG readStrength = 0;
+    LONG readSignalToNoise = 0;
+    double readFrequency = 0.0;
+    LONG readMskRate = 0;
+    const BOOL read = ReadSignalStatus(&readStrength, &readSignalToNoise, &readFrequency, &readMskRate);
+
+    const LONG mode = tuneMode;
+    bool siteChanged = false;
+    bool lockGained = false;
+    bool identify = false;
+    {
+        std::lock_guard lock(stateLock);
+        // A failed read reports zeros, and they are kept as the receiver's state.
+        signalStrength = readStrength;
+        signalToNoise = readSignalToNoise;
+        frequency = readFrequency;
+        mskRate = readMskRate;
+        if (!read) return FALSE;
+        if (locked && !IsLock(signalToNoise)) {
+            locked = FALSE;
+            if (mode == 0) {
+                currentSite.SetFrequency(0.0);
+                currentSite.SetMskRate(0);
+            }
+            siteChanged = true;
+        } else if (!locked && IsLock(signalToNoise)) {
+            lockGained = true;
+            if (mode == 0) {
+                currentSite.SetFrequency(frequency);
+                currentSite.SetMskRate(mskRate & 0xFF);
+                identify = currentSite.GetStationId() == 0;
+            }
+        }
+    }
+
+    if (identify && readerThread.RequestFullStatus()) {
+        LONG fullStrength = 0;
+        LONG fullSignalToNoise = 0;
+        double fullFrequency = 0.0;
+        LONG fullMskRate = 0;
+        LONG stationId = 0;
+        ReadFullStatus(&fullStrength, &fullSignalToNoise, &fullFrequency, &fullMskRate, &stationId);
+        if (stationId != 0) {
+            std::lock_guard lock(stateLock);
+            // The catalogue names the station; the receiver says where it is heard.
+            SelectSiteById(static_cast<WORD>(stationId & 0xFFFF));
+            mskRate = fullMskRate;
+            frequency = fullFrequency;
+            currentSite.SetFrequency(frequency);
+            currentSite.SetMskRate(mskRate & 0xFF);
+            signalStrength = fullStrength;
+            signalToNoise = fullSignalToNoise;
+            siteChanged = true;
+        }
+    }
+    if (lockGained) {
+        std::lock_guard lock(stateLock);
+        locked = TRUE;  // whether or not a station was identified
+    }
+
+    if (siteChanged) NotifySiteChanged();
+    NotifyStatusChanged();
+    return TRUE;
+}
+
+BOOL kvCBeaconManager::SelectSiteById(WORD stationId) {
+    std::lock_guard lock(stateLock);
+    if (stationId != 0) {
+        if (const kvCBeaconSite* site = catalogue.FindSiteById(stationId)) {
+            currentSite.CopyFrom(*site);
+            return TRUE;
+        }
+    }
+    currentSite.SetFrequency(0.0);
+    currentSite.SetMskRate(0);
+    currentSite.SetStationId(0);
+    currentSite.SetSecondStationId(0);
+    currentSite.SetCountry(L"");
+    currentSite.SetRegion(L"");
+    currentSite.SetBeacon(L"");
+    return FALSE;
+}

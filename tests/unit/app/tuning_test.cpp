@@ -1,0 +1,445 @@
+// Tuning and station tracking against ostrel-sim on a pseudo-terminal, with
+// the controller's threads running; and the lock state machine fed exact
+// status sentences through the reader thread's queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/beacon_manager.h"
+#include "receiver/sentence_queue.h"
+#include "res/resource_ids.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_prefix.h"
+#include "tests/unit/app/controller_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The stations the simulator sends, and the catalogue entries of the same
+// stations with other readings, so a test sees which source a value came from.
+constexpr char kSimStations[] =
+    "Europe,Germany,Helgoland,100,313000,491,492\r\n"
+    "Europe,Denmark,Skagen,200,296500,452,453\r\n";
+constexpr char kCatalogueWithOtherReadings[] =
+    "Europe,Germany,Helgoland,50,313500,491,492\r\n"
+    "Europe,Denmark,Skagen,75,297000,452,453\r\n";
+
+struct HeardStation {
+    int stationId;
+    const wchar_t* beacon;
+    const wchar_t* country;
+    double kHz;
+    int mskRate;
+};
+constexpr HeardStation kHeardStations[] = {
+    {491, L"Helgoland", L"Germany", 313.0, 100},
+    {452, L"Skagen", L"Denmark", 296.5, 200},
+};
+
+constexpr double kEmptyFrequency = 300.0;  // no station sends there
+constexpr auto kLockTimeout = 30s;
+
+// A controller started in a private prefix, its port open on the simulator.
+class TuningWithSim : public ::testing::Test {
+protected:
+    void Begin(const char* catalogue, std::vector<std::string> simOptions = {}) {
+        const std::string stations = prefix.Path() + "/sim-stations.csv";
+        WriteFileText(stations, kSimStations);
+        WriteSiteFile(prefix, catalogue);
+        std::vector<std::string> arguments{"--port", "COM1:", "--sites", stations, "--search-seconds", "1",
+                                           "--seed", "11"};
+        arguments.insert(arguments.end(), simOptions.begin(), simOptions.end());
+        sim = std::make_unique<SimProcess>(arguments);
+        ASSERT_TRUE(sim->Started()) << sim->Error();
+        manager = std::make_unique<kvCBeaconManager>();
+        manager->instance = OstrelModule();  // as Initialize sets them
+        manager->mainWindow = recorder.Window();
+        manager->activePage = 2;  // the Tune page: polls do not read
+        ASSERT_TRUE(manager->Start());
+        ASSERT_TRUE(OpenReceiverPort(*manager));
+    }
+
+    void TearDown() override {
+        if (manager) CloseReceiverPort(*manager);
+        manager.reset();
+        sim.reset();
+    }
+
+    // Tunes from the Tune page, as the user does, and returns to the Status page.
+    BOOL TuneFromTunePage(LONG mode) {
+        manager->activePage = 2;
+        manager->tuneMode = mode;
+        BOOL acknowledged = manager->Tune(1);
+        return acknowledged;
+    }
+
+    bool WaitForLock(bool locked) {
+        return WaitUntil([&] { return (CopyState(*manager).locked != 0) == locked; }, kLockTimeout);
+    }
+
+    void SetSite(const std::wstring& beacon, double kHz, int mskRate, int stationId) {
+        std::lock_guard lock(manager->stateLock);
+        manager->currentSite.SetRegion(L"Kept region");
+        manager->currentSite.SetCountry(L"Kept country");
+        manager->currentSite.SetBeacon(beacon.c_str());
+        manager->currentSite.SetFrequency(kHz);
+        manager->currentSite.SetMskRate(mskRate);
+        manager->currentSite.SetStationId(stationId);
+    }
+
+    TempPrefix prefix;
+    kvCMessageRecorder recorder;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<kvCBeaconManager> manager;
+};
+
+}  // namespace
+
+TEST_F(TuningWithSim, AutomaticTuneThenLockIdentifiesTheStationFromTheCatalogue) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kCatalogueWithOtherReadings));
+    SetSite(L"Old beacon", 313.0, 100, 491);
+    {
+        std::lock_guard lock(manager->stateLock);
+        manager->locked = TRUE;
+        manager->signalToNoise = 12;
+        manager->signalStrength = 40;
+    }
+    // The pages hear of the new site before the tune's pause is over.
+    std::atomic<bool> tuneReturned{false};
+    BOOL acknowledged = FALSE;
+    std::thread tuning([&] {
+        acknowledged = TuneFromTunePage(0);
+        tuneReturned = true;
+    });
+    bool postedDuringTheTune = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        bool returned = tuneReturned;
+        if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedDuringTheTune = !returned;
+        return postedDuringTheTune || returned;
+    }));
+    tuning.join();
+    EXPECT_TRUE(postedDuringTheTune);
+    ASSERT_TRUE(acknowledged);
+    kvSControllerState tuned = CopyState(*manager);
+    EXPECT_EQ(tuned.beacon, L"Automatic");
+    EXPECT_EQ(tuned.region, L"Kept region");
+    EXPECT_EQ(tuned.country, L"Kept country");
+    EXPECT_EQ(tuned.siteFrequency, 0.0);
+    EXPECT_EQ(tuned.siteMskRate, 0);
+    EXPECT_EQ(tuned.stationId, 0);
+    EXPECT_FALSE(tuned.locked);
+    EXPECT_EQ(tuned.frequency, 0.0);
+    EXPECT_EQ(tuned.mskRate, 0);
+    EXPECT_EQ(tuned.signalToNoise, 0);
+    EXPECT_EQ(tuned.signalStrength, 0);
+
+    manager->activePage = 1;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            kvSControllerState state = CopyState(*manager);
+            return state.locked && state.stationId != 0;
+        },
+        kLockTimeout));
+    kvSControllerState identified = CopyState(*manager);
+    const HeardStation* heard = nullptr;
+    for (const HeardStation& station : kHeardStations)
+        if (station.stationId == identified.stationId) heard = &station;
+    ASSERT_NE(heard, nullptr) << "station " << identified.stationId;
+    // Texts from the catalogue, frequency and rate as the receiver hears them.
+    EXPECT_EQ(identified.beacon, heard->beacon);
+    EXPECT_EQ(identified.country, heard->country);
+    EXPECT_EQ(identified.region, L"Europe");
+    EXPECT_EQ(identified.siteFrequency, heard->kHz);
+    EXPECT_EQ(identified.siteMskRate, heard->mskRate);
+    // A poll that finds no status sentence zeroes the receiver's readings until
+    // the next one, so these are waited for rather than read once.
+    EXPECT_TRUE(WaitUntil([&] {
+        kvSControllerState state = CopyState(*manager);
+        return state.frequency == heard->kHz && state.mskRate == heard->mskRate;
+    }));
+
+    // Lose the lock: the receiver is sent where nothing transmits, while the
+    // controller stays in automatic mode.
+    ASSERT_TRUE(manager->readerThread.TuneManual(kEmptyFrequency, heard->mskRate, 1));
+    ASSERT_TRUE(WaitForLock(false));
+    kvSControllerState lost = CopyState(*manager);
+    EXPECT_EQ(lost.siteFrequency, 0.0);
+    EXPECT_EQ(lost.siteMskRate, 0);
+    EXPECT_EQ(lost.beacon, heard->beacon);
+    EXPECT_EQ(lost.stationId, identified.stationId);
+}
+
+TEST_F(TuningWithSim, FrequencyAndSiteTunesLeaveTheSiteAloneThroughLockAndLoss) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
+    struct Case {
+        const char* legend;
+        LONG mode;
+        const wchar_t* beacon;  // after the tune
+    } cases[] = {
+        {"by frequency", 1, L"Selected by frequncy"},
+        {"by site", 2, L"Skagen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        SetSite(L"Skagen", 296.5, 200, 452);
+        ASSERT_TRUE(TuneFromTunePage(c.mode));
+        kvSControllerState tuned = CopyState(*manager);
+        EXPECT_EQ(tuned.beacon, c.beacon);
+        EXPECT_EQ(tuned.frequency, 296.5);
+        EXPECT_EQ(tuned.mskRate, 200);
+        EXPECT_FALSE(tuned.locked);
+
+        manager->activePage = 1;
+        ASSERT_TRUE(WaitForLock(true));
+        kvSControllerState held = CopyState(*manager);
+        EXPECT_EQ(held.beacon, c.beacon);
+        EXPECT_EQ(held.siteFrequency, 296.5);
+        EXPECT_EQ(held.stationId, 452);
+        EXPECT_EQ(held.region, L"Kept region");
+
+        // Retune to an empty frequency: the tune keeps the lock flag as it
+        // was; the next polls lose it, and no site field changes.
+        {
+            std::lock_guard lock(manager->stateLock);
+            manager->currentSite.SetFrequency(kEmptyFrequency);
+        }
+        ASSERT_TRUE(TuneFromTunePage(c.mode));
+        EXPECT_TRUE(CopyState(*manager).locked);
+        manager->activePage = 1;
+        ASSERT_TRUE(WaitForLock(false));
+        kvSControllerState lost = CopyState(*manager);
+        EXPECT_EQ(lost.beacon, c.beacon);
+        EXPECT_EQ(lost.siteFrequency, kEmptyFrequency);
+        EXPECT_EQ(lost.siteMskRate, 200);
+        EXPECT_EQ(lost.stationId, 452);
+        EXPECT_EQ(lost.region, L"Kept region");
+    }
+}
+
+TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
+    struct Case {
+        const char* legend;
+        LONG mode;
+        const wchar_t* beacon;  // the frequency tune names the site before it sends
+    } cases[] = {
+        {"automatic", 0, L"Kept"},
+        {"by frequency", 1, L"Selected by frequncy"},
+        {"by site", 2, L"Kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        SetSite(L"Kept", 296.5, 200, 452);
+        manager->tuneMode = c.mode;
+        auto begin = Clock::now();
+        EXPECT_FALSE(manager->Tune(101));
+        // No 2000 ms pause and no notification: the command was never sent.
+        EXPECT_LT(Clock::now() - begin, 1500ms);
+        EXPECT_TRUE(recorder.Take().empty());
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_EQ(state.beacon, c.beacon);
+        EXPECT_EQ(state.siteFrequency, 296.5);
+        EXPECT_EQ(state.frequency, 0.0);
+    }
+}
+
+TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
+    SetSite(L"Skagen", 296.5, 200, 452);
+    ASSERT_TRUE(TuneFromTunePage(2));  // status sentences every second from now on
+    recorder.Take();
+    for (LONG page : {0, 2}) {
+        SCOPED_TRACE(page);
+        manager->activePage = page;
+        {
+            std::lock_guard lock(manager->stateLock);
+            manager->frequency = 1.5;
+            manager->mskRate = 3;
+            manager->signalToNoise = 4;
+            manager->signalStrength = 5;
+        }
+        EXPECT_FALSE(manager->PollStatus());
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_EQ(state.frequency, 1.5);
+        EXPECT_EQ(state.mskRate, 3);
+        EXPECT_EQ(state.signalToNoise, 4);
+        EXPECT_EQ(state.signalStrength, 5);
+        EXPECT_TRUE(recorder.Take().empty());
+    }
+    manager->activePage = 1;
+    EXPECT_TRUE(WaitUntil([&] { return manager->PollStatus() != 0; }, kLockTimeout));
+}
+
+TEST(Tuning, TuneWithThePortClosedReturnsAtOnceAndChangesNothing) {
+    TempPrefix prefix;
+    kvCMessageRecorder recorder;
+    auto manager = std::make_unique<kvCBeaconManager>();
+    manager->instance = OstrelModule();
+    manager->mainWindow = recorder.Window();
+    ASSERT_TRUE(manager->Start());
+    {
+        std::lock_guard lock(manager->stateLock);
+        manager->currentSite.SetBeacon(L"Kept");
+        manager->currentSite.SetFrequency(296.5);
+        manager->frequency = 7.0;
+        manager->locked = TRUE;
+    }
+    for (LONG mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        manager->tuneMode = mode;
+        auto begin = Clock::now();
+        EXPECT_FALSE(manager->Tune(1));
+        EXPECT_LT(Clock::now() - begin, 1500ms);  // no 2000 ms pause
+        EXPECT_TRUE(recorder.Take().empty());
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_EQ(state.beacon, L"Kept");
+        EXPECT_EQ(state.siteFrequency, 296.5);
+        EXPECT_EQ(state.frequency, 7.0);
+        EXPECT_TRUE(state.locked);
+    }
+    manager->Stop();
+}
+
+// The lock state machine on exact readings. No worker thread runs: the
+// receiver is attached to the reader thread object, the port is open on a
+// silent simulator, and each poll finds the sentences the test queued.
+class LockStateMachine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteSiteFile(prefix, kSimStations);
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--port", "COM1:", "--silent"});
+        ASSERT_TRUE(sim->Started()) << sim->Error();
+        manager = std::make_unique<kvCBeaconManager>();
+        manager->mainWindow = recorder.Window();
+        ASSERT_TRUE(manager->LoadSiteList());
+        manager->readerThread.AttachReceiver(&manager->receiver);
+        ASSERT_TRUE(OpenReceiverPort(*manager));
+        manager->activePage = 1;
+    }
+    void TearDown() override {
+        if (manager) CloseReceiverPort(*manager);
+        manager.reset();
+        sim.reset();
+    }
+
+    void Queue(const std::vector<std::wstring>& sentences) {
+        kvCCriticalSectionLock lock(manager->readerThread.queueLock);
+        for (const std::wstring& sentence : sentences)
+            AppendBoundedSentence(manager->readerThread.sentenceQueue, sentence.c_str());
+    }
+
+    TempPrefix prefix;
+    kvCMessageRecorder recorder;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<kvCBeaconManager> manager;
+};
+
+namespace {
+
+const std::vector<UINT> kStatusOnly{WM_STATUS_CHANGED};
+const std::vector<UINT> kSiteThenStatus{WM_SITE_CHANGED, WM_STATUS_CHANGED};
+
+std::wstring SignalStatus(int signalToNoise, const wchar_t* kHz = L"313.0", int mskRate = 100) {
+    return L"$CRMSS,30," + std::to_wstring(signalToNoise) + L"," + kHz + L"," + std::to_wstring(mskRate) + L"*00";
+}
+
+// "$PCSI,CS0": field 3 kHz, 5 bps, 7 strength, 8 signal-to-noise, 11 station.
+std::wstring FullStatus(int stationId) {
+    return L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0," + std::to_wstring(stationId) + L",E,0*00";
+}
+
+}  // namespace
+
+TEST_F(LockStateMachine, ThresholdIsSevenBothWays) {
+    manager->tuneMode = 1;
+    struct Step {
+        const char* legend;
+        int signalToNoise;
+        BOOL locked;  // after the poll
+        std::vector<UINT> posted;
+    } steps[] = {
+        {"6 stays unlocked", 6, FALSE, kStatusOnly},
+        {"7 locks", 7, TRUE, kStatusOnly},
+        {"7 again stays locked", 7, TRUE, kStatusOnly},
+        {"6 unlocks", 6, FALSE, kSiteThenStatus},
+        {"negative stays unlocked", -3, FALSE, kStatusOnly},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.legend);
+        Queue({SignalStatus(step.signalToNoise)});
+        EXPECT_TRUE(manager->PollStatus());
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_EQ(state.locked, step.locked);
+        EXPECT_EQ(state.signalToNoise, step.signalToNoise);
+        EXPECT_EQ(state.frequency, 313.0);
+        EXPECT_EQ(state.siteFrequency, 0.0) << "a frequency tune's site is left alone";
+        EXPECT_EQ(recorder.Take(), step.posted);
+    }
+}
+
+TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain) {
+    manager->tuneMode = 0;
+    {
+        std::lock_guard lock(manager->stateLock);
+        manager->currentSite.SetBeacon(L"Automatic");
+        manager->currentSite.SetRegion(L"Europe");
+    }
+    Queue({SignalStatus(12, L"305.5", 50), FullStatus(777)});
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), kSiteThenStatus);
+    kvSControllerState unknown = CopyState(*manager);
+    EXPECT_TRUE(unknown.locked);
+    EXPECT_EQ(unknown.stationId, 0);
+    EXPECT_EQ(unknown.beacon, L"");
+    EXPECT_EQ(unknown.region, L"");
+    EXPECT_EQ(unknown.siteFrequency, 313.0) << "the full status reading wins";
+    EXPECT_EQ(unknown.siteMskRate, 100);
+
+    // Lost and gained again: the identifier is still 0, so the full status is
+    // asked for again, and this time the station is known.
+    Queue({SignalStatus(3), SignalStatus(12), FullStatus(452)});
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_FALSE(CopyState(*manager).locked);
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_SITE_CHANGED,
+                                                  WM_STATUS_CHANGED}));
+    kvSControllerState known = CopyState(*manager);
+    EXPECT_TRUE(known.locked);
+    EXPECT_EQ(known.stationId, 452);
+    EXPECT_EQ(known.beacon, L"Skagen");
+    EXPECT_EQ(known.siteFrequency, 313.0);
+    EXPECT_EQ(known.signalToNoise, 12);
+
+    // Identified: later locks leave the site alone.
+    Queue({SignalStatus(3), SignalStatus(12, L"296.5", 200), FullStatus(491)});
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_STATUS_CHANGED}))
+        << "a lock gained without identification posts the status only";
+    kvSControllerState again = CopyState(*manager);
+    EXPECT_EQ(again.beacon, L"Skagen");
+    EXPECT_EQ(again.siteFrequency, 296.5);
+}
+
+TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {
+    {
+        std::lock_guard lock(manager->stateLock);
+        manager->locked = TRUE;
+        manager->frequency = 313.0;
+        manager->signalToNoise = 12;
+    }
+    EXPECT_FALSE(manager->PollStatus());  // nothing queued: the wait runs out
+    EXPECT_TRUE(recorder.Take().empty());
+    kvSControllerState state = CopyState(*manager);
+    EXPECT_TRUE(state.locked);
+    EXPECT_EQ(state.frequency, 0.0);
+    EXPECT_EQ(state.signalToNoise, 0);
+}
