@@ -1,12 +1,25 @@
-// ostrel: the terminal program. Arguments are ignored, apart from these two.
+// ostrel: the configuration sheet in the terminal. Arguments are ignored,
+// apart from --help and --version.
 #include <cstdio>
 #include <cstring>
+
+#include "app/beacon_manager.h"
+#include "app/shell.h"
+#include "data/bundled_catalogue.h"
+#include "platform/kernel/text.h"
+#include "platform/storage/prefix.h"
+#include "platform/window/frontend.h"
+#include "res/resource_ids.h"
+#include "tui/terminal_frontend.h"
 
 namespace {
 
 constexpr const char* kHelp =
     "Usage: ostrel [--help] [--version]\n"
     "Configure a DGPS beacon receiver on a serial port and watch its signal.\n"
+    "\n"
+    "Keys: Tab/Shift-Tab move, Space/Enter press or open a list, arrows change a list,\n"
+    "F1 F2 F3 (or Ctrl-PgUp/PgDn) switch pages, F10 OK (saves), Esc Cancel.\n"
     "\n"
     "Settings, port links and the site catalogue live in the prefix:\n"
     "  $OSTREL_PREFIX, or ${XDG_DATA_HOME:-$HOME/.local/share}/ostrel\n"
@@ -28,6 +41,20 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fputs("ostrel: the configuration sheet is not yet available\n", stderr);
-    return 0;
+    InitTextLocale();
+    if (!EnsurePrefix(BundledCatalogue())) {
+        std::fprintf(stderr, "ostrel: cannot create the prefix %s\n", PrefixRoot().c_str());
+        return 1;
+    }
+    BeaconManager();
+    kvCTerminalFrontend frontend;
+    kvSetWindowFrontend(&frontend);
+    int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);
+    kvSetWindowFrontend(nullptr);
+    frontend.Stop();
+    if (frontend.NoTerminal()) {
+        std::fputs("ostrel: needs a terminal (standard input and output)\n", stderr);
+        return 1;
+    }
+    return exitCode;
 }
