@@ -14,16 +14,24 @@ kvCHeadlessDriver::~kvCHeadlessDriver() {
 }
 
 void kvCHeadlessDriver::Start(std::function<void()> body) {
+    StartMain([body = std::move(body)] {
+        body();
+        return 0;
+    });
+}
+
+void kvCHeadlessDriver::StartMain(std::function<int()> main) {
     if (thread.joinable()) return;
-    thread = std::thread([this, body = std::move(body)] {
+    thread = std::thread([this, main = std::move(main)] {
         {
             std::lock_guard lock(mutex);
             ui = kvCUiThread::CurrentShared();
         }
         changed.notify_all();
-        body();
+        int code = main();
         {
             std::lock_guard lock(mutex);
+            exitCode = code;
             finished = true;
         }
         changed.notify_all();
@@ -44,14 +52,14 @@ bool kvCHeadlessDriver::WaitUntilFinished() {
     return changed.wait_for(lock, timeout, [this] { return finished; });
 }
 
-bool kvCHeadlessDriver::Finished() {
-    std::lock_guard lock(mutex);
-    return finished;
-}
+bool kvCHeadlessDriver::Finished() { return Locked(finished); }
+std::optional<int> kvCHeadlessDriver::ExitCode() { return Locked(exitCode); }
 
 // ---- the frontend side, on the UI thread ---------------------------------------
 
 void kvCHeadlessDriver::WaitForInput(int wakeDescriptor) {
+    // The actions running have come as far as they can without the user.
+    for (kvCUiCall* call : acting) call->Report();
     // All input comes as calls through the queue, so waiting for it is
     // waiting for the queue.
     pollfd wake{wakeDescriptor, POLLIN, 0};
@@ -66,7 +74,19 @@ void kvCHeadlessDriver::Changed() {
     changed.notify_all();
 }
 
-void kvCHeadlessDriver::ModelChanged() { Changed(); }
+void kvCHeadlessDriver::ModelChanged() {
+    // Counts what came up since the last change: a sheet, message boxes.
+    const kvCUiThread& shown = kvCUiThread::Current();
+    {
+        std::lock_guard lock(mutex);
+        if (shown.sheet && !sheetUp) ++sheetShows;
+        sheetUp = shown.sheet != nullptr;
+        if (shown.messageBoxes.size() > boxesUp)
+            messageBoxShows += static_cast<int>(shown.messageBoxes.size() - boxesUp);
+        boxesUp = shown.messageBoxes.size();
+    }
+    Changed();
+}
 
 void kvCHeadlessDriver::CursorChanged(HCURSOR shown) {
     {
@@ -103,11 +123,15 @@ bool kvCHeadlessDriver::Call(std::function<void()> function) {
 
 bool kvCHeadlessDriver::Act(std::function<bool()> accept, std::function<void()> perform) {
     auto accepted = std::make_shared<bool>(false);
+    // The body touches the driver only while it runs on the UI thread, which
+    // the driver outlives.
     bool ran = Post(
-        [accepted, accept = std::move(accept), perform = std::move(perform)](kvCUiCall& call) {
+        [this, accepted, accept = std::move(accept), perform = std::move(perform)](kvCUiCall& call) {
             *accepted = accept();
-            call.Report();
-            if (*accepted) perform();
+            if (!*accepted) return;
+            acting.push_back(&call);
+            perform();
+            acting.pop_back();
         },
         static_cast<long>(timeout.count()));
     return ran && *accepted;
@@ -215,14 +239,25 @@ std::optional<kvSUiView> kvCHeadlessDriver::View() {
     return *view;
 }
 
-std::optional<kvSControlView> kvCHeadlessDriver::Control(int id, int page) {
-    std::optional<kvSUiView> view = View();
-    if (!view || !view->hasSheet) return std::nullopt;
-    int index = page == kActivePage ? view->sheet.activePage : page;
-    if (index < 0 || static_cast<std::size_t>(index) >= view->sheet.pages.size()) return std::nullopt;
-    for (const kvSControlView& control : view->sheet.pages[index].controls)
+std::optional<kvSControlView> kvCHeadlessDriver::ControlOf(const kvSUiView& view, int id, int page) {
+    if (!view.hasSheet) return std::nullopt;
+    int index = page == kActivePage ? view.sheet.activePage : page;
+    if (index < 0 || static_cast<std::size_t>(index) >= view.sheet.pages.size()) return std::nullopt;
+    for (const kvSControlView& control : view.sheet.pages[index].controls)
         if (control.id == id) return control;
     return std::nullopt;
+}
+
+std::vector<std::wstring> kvCHeadlessDriver::ItemTextsOf(const kvSControlView& list) {
+    std::vector<std::wstring> texts;
+    for (const kvSListItemView& item : list.items) texts.push_back(item.text);
+    return texts;
+}
+
+std::optional<kvSControlView> kvCHeadlessDriver::Control(int id, int page) {
+    std::optional<kvSUiView> view = View();
+    if (!view) return std::nullopt;
+    return ControlOf(*view, id, page);
 }
 
 std::wstring kvCHeadlessDriver::Text(int id, int page) {
@@ -256,18 +291,11 @@ LPARAM kvCHeadlessDriver::SelectedData(int id, int page) {
 }
 
 std::vector<std::wstring> kvCHeadlessDriver::ItemTexts(int id, int page) {
-    std::vector<std::wstring> texts;
-    if (auto control = Control(id, page))
-        for (const kvSListItemView& item : control->items) texts.push_back(item.text);
-    return texts;
+    auto control = Control(id, page);
+    return control ? ItemTextsOf(*control) : std::vector<std::wstring>();
 }
 
-int kvCHeadlessDriver::WaitCursorShows() {
-    std::lock_guard lock(mutex);
-    return waitCursorShows;
-}
-
-HCURSOR kvCHeadlessDriver::Cursor() {
-    std::lock_guard lock(mutex);
-    return cursor;
-}
+int kvCHeadlessDriver::SheetShows() { return Locked(sheetShows); }
+int kvCHeadlessDriver::MessageBoxShows() { return Locked(messageBoxShows); }
+int kvCHeadlessDriver::WaitCursorShows() { return Locked(waitCursorShows); }
+HCURSOR kvCHeadlessDriver::Cursor() { return Locked(cursor); }

@@ -21,9 +21,11 @@
 // false or nothing when it ran out, the UI thread ended, or the user could
 // not have done it (a disabled control, a message box in the way).
 //
-// An action returns as soon as it was accepted, before the dialog procedure
-// it notifies has returned: a click whose procedure opens a message box
-// returns while the box is up, so the test can wait for the box and close it.
+// An action returns once the dialog procedure it notified has returned, or
+// once the user-interface thread waits for the user inside it: a click whose
+// procedure opens a message box returns while the box is up, so the test can
+// wait for the box and close it. Either way the test may then look at what
+// the procedure did from its own thread (a port it opened, a value it set).
 // Reads issued after an action run after the action's procedure returned,
 // or inside the modal loop it opened.
 //
@@ -33,6 +35,7 @@
 // closes the message boxes, and joins it).
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,12 +58,15 @@ public:
     kvCHeadlessDriver(const kvCHeadlessDriver&) = delete;
     kvCHeadlessDriver& operator=(const kvCHeadlessDriver&) = delete;
 
-    // Runs body as the user-interface thread; once per driver.
+    // Runs body as the user-interface thread; once per driver. A main body
+    // (WinMain) leaves its exit code for ExitCode, a plain one leaves 0.
     void Start(std::function<void()> body);
+    void StartMain(std::function<int()> main);
     // Asks the UI thread to quit and joins it.
     void Stop();
     bool WaitUntilFinished();
     bool Finished();
+    std::optional<int> ExitCode();  // nothing until the body returned
 
     // Re-reads the model after every change until condition holds.
     bool WaitFor(const std::function<bool(const kvSUiView&)>& condition);
@@ -89,7 +95,15 @@ public:
     LPARAM SelectedData(int id, int page = kActivePage);
     std::vector<std::wstring> ItemTexts(int id, int page = kActivePage);
 
-    // How often the wait cursor was shown so far, and the cursor now.
+    // The same within one view, for reading several controls as they stood
+    // together.
+    static std::optional<kvSControlView> ControlOf(const kvSUiView& view, int id, int page = kActivePage);
+    static std::vector<std::wstring> ItemTextsOf(const kvSControlView& list);
+
+    // How often a sheet, a message box and the wait cursor were shown so
+    // far, and the cursor now.
+    int SheetShows();
+    int MessageBoxShows();
     int WaitCursorShows();
     HCURSOR Cursor();
 
@@ -102,12 +116,18 @@ private:
     void ModelChanged() override;
     void CursorChanged(HCURSOR cursor) override;
 
-    // Runs accept on the UI thread; when it says yes, the caller is let go
-    // and perform runs after it.
+    // Runs accept on the UI thread; when it says yes, perform runs, and the
+    // caller is let go when it returns or waits for the user inside.
     bool Act(std::function<bool()> accept, std::function<void()> perform);
     bool Post(std::function<void(kvCUiCall&)> body, long timeoutMs);
     long RemainingMs(std::chrono::steady_clock::time_point deadline) const;
     void Changed();
+    // A copy of a field the UI thread writes.
+    template <typename Value>
+    Value Locked(const Value& field) {
+        std::lock_guard lock(mutex);
+        return field;
+    }
 
     const std::chrono::milliseconds timeout;
     std::mutex mutex;
@@ -115,7 +135,14 @@ private:
     std::shared_ptr<kvCUiThread> ui;  // set once the UI thread runs
     unsigned long changes = 0;
     bool finished = false;
+    std::optional<int> exitCode;
+    bool sheetUp = false;  // as the last change left them
+    std::size_t boxesUp = 0;
+    int sheetShows = 0;
+    int messageBoxShows = 0;
     int waitCursorShows = 0;
     HCURSOR cursor = nullptr;
+    // UI thread only: the actions running, innermost last.
+    std::vector<kvCUiCall*> acting;
     std::thread thread;
 };

@@ -36,7 +36,7 @@ TEST_P(ConfigInitialState, OpensOnConfigureWithPortsClosed) {
         SaveSettings({{"BeaconToDevicePort", TextValue(c.saved)}, {"DeviceToBeaconPort", TextValue(c.saved)}});
     StartProgram();
 
-    kvSUiView view = driver.View();
+    kvSUiView view = View();
     EXPECT_EQ(view.sheet.caption, L"Korvex Beacon Configuration");
     EXPECT_EQ(view.sheet.activePage, kConfigurePage);
     ASSERT_EQ(view.sheet.pages.size(), 3u);
@@ -47,7 +47,7 @@ TEST_P(ConfigInitialState, OpensOnConfigureWithPortsClosed) {
     EXPECT_FALSE(view.sheet.pages[2].created);
 
     auto control = [&](int id) {
-        std::optional<kvSControlView> found = SheetDriver::ControlOf(view, kConfigurePage, id);
+        std::optional<kvSControlView> found = Driver::ControlOf(view, id, kConfigurePage);
         EXPECT_TRUE(found) << "control " << id;
         return found.value_or(kvSControlView{});
     };
@@ -60,8 +60,8 @@ TEST_P(ConfigInitialState, OpensOnConfigureWithPortsClosed) {
     EXPECT_EQ(control(IDC_OPEN_INPUT).text, L"Open Port");
     EXPECT_EQ(control(IDC_OPEN_OUTPUT).text, L"Open Port");
     const std::vector<std::wstring> allPorts = Ports({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    EXPECT_EQ(ItemTexts(control(IDC_INPUT_LIST)), allPorts);
-    EXPECT_EQ(ItemTexts(control(IDC_OUTPUT_LIST)), allPorts);
+    EXPECT_EQ(Driver::ItemTextsOf(control(IDC_INPUT_LIST)), allPorts);
+    EXPECT_EQ(Driver::ItemTextsOf(control(IDC_OUTPUT_LIST)), allPorts);
     EXPECT_EQ(control(IDC_INPUT_LIST).text, c.selected);
     EXPECT_EQ(control(IDC_OUTPUT_LIST).text, c.selected);
     EXPECT_FALSE(ReceiverPort().open);
@@ -81,29 +81,29 @@ TEST_F(ConfigPage, OpenPortPreparesAndTunesThenCloses) {
     FakeReceiver receiver(pty);
     StartProgram();
 
-    int waitCursors = driver.WaitCursorsShown();
+    int waitCursors = driver.WaitCursorShows();
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Beacon connected for reading and writing.");
-    EXPECT_EQ(driver.WaitCursorsShown(), waitCursors + 1) << "while the receiver is prepared and tuned";
-    EXPECT_FALSE(driver.View().busy);
+    EXPECT_EQ(driver.WaitCursorShows(), waitCursors + 1) << "while the receiver is prepared and tuned";
+    EXPECT_FALSE(View().busy);
     ASSERT_TRUE(receiver.WaitForLines(2));
     EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,,A,,A,1"}));
     PortState port = ReceiverPort();
     EXPECT_TRUE(port.open);
     EXPECT_EQ(port.access, GENERIC_READ | GENERIC_WRITE);
     EXPECT_EQ(port.name, L"COM1:");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Close Port");
-    EXPECT_FALSE(driver.Control(kConfigurePage, IDC_TEST_INPUT)->enabled);
+    EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Close Port");
+    EXPECT_FALSE(Control(IDC_TEST_INPUT, kConfigurePage).enabled);
 
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading and writing.");
     EXPECT_FALSE(ReceiverPort().open);
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Open Port");
-    EXPECT_TRUE(driver.Control(kConfigurePage, IDC_TEST_INPUT)->enabled);
+    EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
+    EXPECT_TRUE(Control(IDC_TEST_INPUT, kConfigurePage).enabled);
 
     // A port that cannot be opened keeps the button as it is.
-    ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, L"COM2:"));
+    ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, L"COM2:"));
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Open Port");
-    EXPECT_TRUE(driver.Control(kConfigurePage, IDC_TEST_INPUT)->enabled);
+    EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
+    EXPECT_TRUE(Control(IDC_TEST_INPUT, kConfigurePage).enabled);
     CloseSheet(false);
 }
 
@@ -118,19 +118,19 @@ TEST_F(ConfigPage, SamePortBoxReopensThePortUnderTheChosenMode) {
     ASSERT_TRUE(firstReceiver.WaitForLines(2));
 
     // Cleared: reopened under the list's selection, for reading alone, untuned.
-    ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, L"COM3:"));
+    ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, L"COM3:"));
     ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
-    EXPECT_EQ(driver.Control(kConfigurePage, IDC_SAME_PORT)->check, BST_UNCHECKED);
+    EXPECT_EQ(Control(IDC_SAME_PORT, kConfigurePage).check, BST_UNCHECKED);
     PortState port = ReceiverPort();
     EXPECT_TRUE(port.open);
     EXPECT_EQ(port.access, GENERIC_READ);
     EXPECT_EQ(port.name, L"COM3:");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_INPUT_GROUP), L"Input Port");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OUTPUT_GROUP), L"Output Port");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Close Port");
+    EXPECT_EQ(Text(IDC_INPUT_GROUP, kConfigurePage), L"Input Port");
+    EXPECT_EQ(Text(IDC_OUTPUT_GROUP, kConfigurePage), L"Output Port");
+    EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Close Port");
     for (int id : {IDC_OUTPUT_LIST, IDC_TEST_OUTPUT, IDC_OPEN_OUTPUT})
-        EXPECT_TRUE(driver.Control(kConfigurePage, id)->enabled) << id;
-    EXPECT_TRUE(driver.MessageBoxHistory().size() == 1) << "the box shows no message";
+        EXPECT_TRUE(Control(id, kConfigurePage).enabled) << id;
+    EXPECT_EQ(driver.MessageBoxShows(), 1) << "the box shows no message";
 
     // Checked again: both rights and a tune. The first lines the port
     // received since it was reopened are the tune's, so the read-only reopen
@@ -141,10 +141,10 @@ TEST_F(ConfigPage, SamePortBoxReopensThePortUnderTheChosenMode) {
     port = ReceiverPort();
     EXPECT_TRUE(port.open);
     EXPECT_EQ(port.access, GENERIC_READ | GENERIC_WRITE);
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_INPUT_GROUP), L"Input and Output Port");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OUTPUT_GROUP), L"");
+    EXPECT_EQ(Text(IDC_INPUT_GROUP, kConfigurePage), L"Input and Output Port");
+    EXPECT_EQ(Text(IDC_OUTPUT_GROUP, kConfigurePage), L"");
     for (int id : {IDC_OUTPUT_LIST, IDC_TEST_OUTPUT, IDC_OPEN_OUTPUT})
-        EXPECT_FALSE(driver.Control(kConfigurePage, id)->enabled) << id;
+        EXPECT_FALSE(Control(id, kConfigurePage).enabled) << id;
     EXPECT_EQ(firstReceiver.Lines().size(), 2u) << "COM1: got nothing after the first open";
     CloseSheet(false);
 }
@@ -160,12 +160,12 @@ TEST_F(ConfigPage, AReopenThatFailsShowsThePortClosed) {
     ASSERT_EQ(ReceiverPort().access, GENERIC_READ);
 
     // Checked again with a port picked that does not open.
-    ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, L"COM2:"));
+    ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, L"COM2:"));
     ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
     EXPECT_FALSE(ReceiverPort().open);
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_INPUT), L"Open Port");
-    EXPECT_EQ(driver.Text(kConfigurePage, IDC_OPEN_OUTPUT), L"Open Port");
-    EXPECT_TRUE(driver.View().messageBoxes.empty());
+    EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
+    EXPECT_EQ(Text(IDC_OPEN_OUTPUT, kConfigurePage), L"Open Port");
+    EXPECT_TRUE(View().messageBoxes.empty());
     CloseSheet(false);
 }
 
@@ -203,11 +203,11 @@ TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.legend);
-        bool checked = driver.Control(kConfigurePage, IDC_SAME_PORT)->check == BST_CHECKED;
+        bool checked = Control(IDC_SAME_PORT, kConfigurePage).check == BST_CHECKED;
         if (checked != step.samePort) {
             ASSERT_TRUE(driver.Click(IDC_SAME_PORT));
         }
-        ASSERT_TRUE(driver.Pick(step.list, step.port));
+        ASSERT_TRUE(driver.SelectItem(step.list, step.port));
         EXPECT_EQ(ClickForMessage(step.button), step.message);
     }
     // Testing never touches the receiver's own port.
@@ -230,16 +230,16 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     auto scan = [&](const char* legend, const std::vector<std::wstring>& readable,
                     const std::vector<std::wstring>& writable) {
         SCOPED_TRACE(legend);
-        int waitCursors = driver.WaitCursorsShown();
+        int waitCursors = driver.WaitCursorShows();
         ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
-        kvSUiView view = driver.View();
-        EXPECT_EQ(driver.WaitCursorsShown(), waitCursors + 1);
+        kvSUiView view = View();
+        EXPECT_EQ(driver.WaitCursorShows(), waitCursors + 1);
         EXPECT_FALSE(view.busy) << "the cursor from before is back";
-        std::optional<kvSControlView> input = SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST);
-        std::optional<kvSControlView> output = SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST);
+        std::optional<kvSControlView> input = Driver::ControlOf(view, IDC_INPUT_LIST, kConfigurePage);
+        std::optional<kvSControlView> output = Driver::ControlOf(view, IDC_OUTPUT_LIST, kConfigurePage);
         ASSERT_TRUE(input && output);
-        EXPECT_EQ(ItemTexts(*input), readable);
-        EXPECT_EQ(ItemTexts(*output), writable);
+        EXPECT_EQ(Driver::ItemTextsOf(*input), readable);
+        EXPECT_EQ(Driver::ItemTextsOf(*output), writable);
         // Both select the receiver's port name, or their first item.
         EXPECT_EQ(input->text, readable.empty() ? L"" : readable.front());
         EXPECT_EQ(output->text, writable.empty() ? L"" : writable.front());
@@ -257,19 +257,22 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
 
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading.");
     scan("closed again", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
-    ASSERT_TRUE(driver.Pick(IDC_OUTPUT_LIST, L"COM1:"));
+    ASSERT_TRUE(driver.SelectItem(IDC_OUTPUT_LIST, L"COM1:"));
     EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Beacon connected for writing.");
-    EXPECT_FALSE(driver.Control(kConfigurePage, IDC_TEST_OUTPUT)->enabled);
+    EXPECT_FALSE(Control(IDC_TEST_OUTPUT, kConfigurePage).enabled);
     ASSERT_EQ(ReceiverPort().access, GENERIC_WRITE);
     std::vector<std::wstring> readable = Ports({3, 5, 7});
     // The receiver's port (COM1:) is not readable now, so the input list
     // selects its first item.
     ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
-    kvSUiView view = driver.View();
-    EXPECT_EQ(ItemTexts(*SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST)), readable);
-    EXPECT_EQ(ItemTexts(*SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST)), Ports({1, 3, 5, 7}));
-    EXPECT_EQ(SheetDriver::ControlOf(view, kConfigurePage, IDC_INPUT_LIST)->text, L"COM3:");
-    EXPECT_EQ(SheetDriver::ControlOf(view, kConfigurePage, IDC_OUTPUT_LIST)->text, L"COM1:");
+    kvSUiView view = View();
+    std::optional<kvSControlView> input = Driver::ControlOf(view, IDC_INPUT_LIST, kConfigurePage);
+    std::optional<kvSControlView> output = Driver::ControlOf(view, IDC_OUTPUT_LIST, kConfigurePage);
+    ASSERT_TRUE(input && output);
+    EXPECT_EQ(Driver::ItemTextsOf(*input), readable);
+    EXPECT_EQ(Driver::ItemTextsOf(*output), Ports({1, 3, 5, 7}));
+    EXPECT_EQ(input->text, L"COM3:");
+    EXPECT_EQ(output->text, L"COM1:");
     CloseSheet(false);
 }
 
@@ -278,7 +281,7 @@ TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
     StartProgram();
     ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
     for (int id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
-        std::optional<kvSControlView> list = driver.Control(kConfigurePage, id);
+        std::optional<kvSControlView> list = driver.Control(id, kConfigurePage);
         ASSERT_TRUE(list);
         EXPECT_TRUE(list->items.empty()) << id;
         EXPECT_EQ(list->selection, -1) << id;

@@ -1,26 +1,33 @@
 #pragma once
 // What the page tests share: a private prefix with a small site file and
-// saved settings, the program running headless on its own user-interface
-// thread (SheetDriver), and the receiver on COM1: as the simulator or as a
+// saved settings, the program running headless on the user-interface thread
+// of a kvCHeadlessDriver, and the receiver on COM1: as the simulator or as a
 // bare pseudo-terminal whose far end the test reads.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/beacon_manager.h"
+#include "app/shell.h"
+#include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/prefix.h"
+#include "platform/window/headless_driver.h"
+#include "res/resource_ids.h"
+#include "sim/nmea_text.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
-#include "tests/unit/pages/sheet_driver.h"
 
 // Four stations in two regions; the simulator sends the same ones.
 //   region, country, beacon, bps, Hz, station id, second id
@@ -30,13 +37,23 @@ inline constexpr char kTestSites[] =
     "Europe,Denmark,Skagen,100,296500,451,452\n"
     "North America,United States,Cape Cod,200,295000,838,839\n";
 
-inline std::vector<std::wstring> ItemTexts(const kvSControlView& list) {
-    std::vector<std::wstring> texts;
-    for (const kvSListItemView& item : list.items) texts.push_back(item.text);
-    return texts;
-}
-
 enum Page { kConfigurePage = 0, kTunePage = 1, kStatusPage = 2 };
+
+using Driver = kvCHeadlessDriver;
+
+// Each wait and action of the driver may take a minute: a tune blocks the
+// user-interface thread for two seconds, and sanitizer builds run slowly.
+inline constexpr std::chrono::seconds kUiTimeout{60};
+
+// The program as it starts: the prefix prepared, then WinMain as the
+// driver's user-interface thread, which keeps its exit code.
+inline void StartWinMain(Driver& driver) {
+    EnsurePrefix(BundledCatalogue());
+    driver.StartMain([] {
+        wchar_t commandLine[] = L"";
+        return WinMain(OstrelModule(), nullptr, commandLine, 1);
+    });
+}
 
 // One value of the settings key, as registry.reg writes it.
 struct SavedValue {
@@ -50,15 +67,6 @@ inline std::string DwordValue(unsigned value) {
     return text;
 }
 inline std::string TextValue(const std::string& text) { return "\"" + text + "\""; }
-
-// "$PCSI,ACK*6C": the checksum is the XOR of the characters between $ and *.
-inline std::string WithChecksum(const std::string& sentence) {
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < sentence.size(); ++i) sum ^= static_cast<unsigned char>(sentence[i]);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return sentence + tail;
-}
 
 // The far end of a bare pty acting as a receiver: records every line the
 // program writes and acknowledges each tune, on a thread of its own (the
@@ -101,7 +109,7 @@ private:
                     lines.push_back(line);
                 }
                 if (onLine) onLine(line);
-                if (line.rfind("$GPMSK", 0) == 0) pty.WriteMaster(WithChecksum("$PCSI,ACK"));
+                if (line.rfind("$GPMSK", 0) == 0) pty.WriteMaster(sim::FrameSentence("$PCSI,ACK"));
             }
         }
     }
@@ -152,27 +160,45 @@ protected:
     }
 
     void StartProgram() {
-        driver.Start();
+        StartWinMain(driver);
         ASSERT_TRUE(driver.WaitForSheet()) << "the sheet did not open";
     }
 
-    // Clicks a button and returns the text of the message box it brings,
-    // closing the box.
+    // What the program shows now.
+    kvSUiView View() {
+        std::optional<kvSUiView> view = driver.View();
+        EXPECT_TRUE(view) << "the user-interface thread did not answer";
+        return view.value_or(kvSUiView{});
+    }
+    // A control of the page as the sheet shows it; a failure when it has none,
+    // so a missing control never passes for an empty or disabled one.
+    kvSControlView Control(int id, int page) {
+        std::optional<kvSControlView> control = driver.Control(id, page);
+        EXPECT_TRUE(control) << "no control " << id << " on page " << page;
+        return control.value_or(kvSControlView{});
+    }
+    std::wstring Text(int id, int page) { return Control(id, page).text; }
+
+    // Clicks a button and returns the text of the message box it brings
+    // (empty when none came), closing the box.
     std::wstring ClickForMessage(int id) {
         EXPECT_TRUE(driver.Click(id)) << "control " << id << " does not take a click";
-        return driver.TakeMessageBox();
+        std::optional<kvSMessageBoxView> box = driver.WaitForMessageBox();
+        if (!box) return std::wstring();
+        EXPECT_TRUE(driver.CloseMessageBox());
+        return box->text;
     }
 
     // Opens the receiver's port on the Configure page (same-port mode).
     void OpenReceiverPort(const std::wstring& name = L"COM1:") {
-        ASSERT_TRUE(driver.Pick(IDC_INPUT_LIST, name));
+        ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, name));
         ASSERT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Beacon connected for reading and writing.");
     }
 
     // Waits until the field of the page shows the text.
-    bool WaitForText(int page, int id, const std::wstring& text) {
+    bool WaitForText(int id, int page, const std::wstring& text) {
         return driver.WaitFor([&](const kvSUiView& view) {
-            std::optional<kvSControlView> control = SheetDriver::ControlOf(view, page, id);
+            std::optional<kvSControlView> control = Driver::ControlOf(view, id, page);
             return control && control->text == text;
         });
     }
@@ -180,7 +206,7 @@ protected:
     // Ends the run with OK or Cancel and checks the exit code.
     void CloseSheet(bool ok) {
         ASSERT_TRUE(ok ? driver.PressOk() : driver.PressCancel());
-        ASSERT_TRUE(driver.WaitForExit()) << "WinMain did not return";
+        ASSERT_TRUE(driver.WaitUntilFinished()) << "WinMain did not return";
         EXPECT_EQ(driver.ExitCode(), 0);
     }
 
@@ -204,5 +230,5 @@ protected:
     TempPrefix prefix;
     std::unique_ptr<SimProcess> sim;
     std::vector<std::unique_ptr<PtyPair>> ptys;
-    SheetDriver driver;  // last: the program ends before the ports go away
+    Driver driver{kUiTimeout};  // last: the program ends before the ports go away
 };

@@ -40,26 +40,26 @@ int WaitForChild(pid_t pid, std::chrono::seconds timeout = std::chrono::seconds(
 // A first instance: shows its sheet, says so with a file, and runs until
 // told to end with another; then checks it is still as it was and cancels.
 int RunFirstInstance(const std::string& prefix) {
-    SheetDriver driver;
-    driver.Start();
-    if (!driver.WaitForSheet(std::chrono::seconds(60))) return 10;
+    Driver driver(kUiTimeout);
+    StartWinMain(driver);
+    if (!driver.WaitForSheet()) return 10;
     WriteFileText(prefix + "/first-up", "");
     if (!WaitUntil([&] { return Exists(prefix + "/first-stop"); }, std::chrono::seconds(120))) return 11;
-    kvSUiView view = driver.View();
-    if (!view.hasSheet || view.sheet.closing || view.sheet.activePage != kConfigurePage) return 12;
-    if (!view.messageBoxes.empty() || !driver.MessageBoxHistory().empty()) return 13;
+    std::optional<kvSUiView> view = driver.View();
+    if (!view || !view->hasSheet || view->sheet.closing || view->sheet.activePage != kConfigurePage) return 12;
+    if (!view->messageBoxes.empty() || driver.MessageBoxShows() != 0) return 13;
     if (!BeaconManager().statusThread.running || !BeaconManager().readerThread.running) return 14;
-    if (!driver.PressCancel() || !driver.WaitForExit(std::chrono::seconds(60))) return 15;
+    if (!driver.PressCancel() || !driver.WaitUntilFinished()) return 15;
     return driver.ExitCode() == 0 ? 0 : 16;
 }
 
 // An instance that must end at once, showing nothing and starting nothing.
 int RunSecondInstance() {
-    SheetDriver driver;
-    driver.Start();
-    if (!driver.WaitForExit(std::chrono::seconds(30))) return 20;
+    Driver driver(kUiTimeout);
+    StartWinMain(driver);
+    if (!driver.WaitUntilFinished()) return 20;
     if (driver.ExitCode() != 0) return 21;
-    if (driver.SheetEverShown() || !driver.MessageBoxHistory().empty()) return 22;
+    if (driver.SheetShows() != 0 || driver.MessageBoxShows() != 0) return 22;
     kvCBeaconManager& manager = BeaconManager();
     if (manager.configPage || manager.tunePage || manager.statusPage) return 23;
     if (manager.statusThreadStarted || manager.readerThreadStarted || manager.instanceMutex) return 24;
@@ -68,10 +68,10 @@ int RunSecondInstance() {
 
 // An instance that starts normally, then is cancelled.
 int RunOtherInstance() {
-    SheetDriver driver;
-    driver.Start();
-    if (!driver.WaitForSheet(std::chrono::seconds(60))) return 30;
-    if (!driver.PressCancel() || !driver.WaitForExit(std::chrono::seconds(60))) return 31;
+    Driver driver(kUiTimeout);
+    StartWinMain(driver);
+    if (!driver.WaitForSheet()) return 30;
+    if (!driver.PressCancel() || !driver.WaitUntilFinished()) return 31;
     return driver.ExitCode() == 0 ? 0 : 32;
 }
 
@@ -108,7 +108,7 @@ TEST_F(Shell, MainWindowIgnoresCloseAndRelaysNotificationsOnlyToShownPages) {
     // Before the Tune and Status pages were ever shown, their notifications
     // find nothing to update.
     for (UINT message : {WM_SITE_CHANGED, WM_STATUS_CHANGED}) EXPECT_TRUE(PostMessageW(mainWindow, message, 0, 0));
-    kvSUiView view = driver.View();
+    kvSUiView view = View();
     EXPECT_TRUE(IsWindow(mainWindow));
     EXPECT_TRUE(view.hasSheet);
     EXPECT_FALSE(view.sheet.closing);
@@ -117,9 +117,9 @@ TEST_F(Shell, MainWindowIgnoresCloseAndRelaysNotificationsOnlyToShownPages) {
     EXPECT_TRUE(view.messageBoxes.empty());
 
     ASSERT_TRUE(driver.ShowPage(kStatusPage));
-    EXPECT_EQ(driver.Text(kStatusPage, IDC_SITE), L"Zeven");
+    EXPECT_EQ(Text(IDC_SITE, kStatusPage), L"Zeven");
     ASSERT_TRUE(driver.ShowPage(kTunePage));
-    EXPECT_EQ(driver.Text(kTunePage, IDC_BEACON_LIST), L"Zeven");
+    EXPECT_EQ(Text(IDC_BEACON_LIST, kTunePage), L"Zeven");
 
     // Now both relay: the site changes and both pages follow.
     {
@@ -127,10 +127,10 @@ TEST_F(Shell, MainWindowIgnoresCloseAndRelaysNotificationsOnlyToShownPages) {
         Manager().currentSite.CopyFrom(*Manager().catalogue.FindSiteById(451));
     }
     PostMessageW(mainWindow, WM_SITE_CHANGED, 0, 0);
-    EXPECT_EQ(driver.Text(kStatusPage, IDC_SITE), L"Skagen");
+    EXPECT_EQ(Text(IDC_SITE, kStatusPage), L"Skagen");
     // The lists are not refilled: Denmark is not among Germany's beacons.
-    EXPECT_EQ(driver.Text(kTunePage, IDC_BEACON_LIST), L"");
-    EXPECT_EQ(driver.Text(kTunePage, IDC_COUNTRY_LIST), L"Denmark");
+    EXPECT_EQ(Text(IDC_BEACON_LIST, kTunePage), L"");
+    EXPECT_EQ(Text(IDC_COUNTRY_LIST, kTunePage), L"Denmark");
     CloseSheet(true);
 }
 

@@ -30,7 +30,7 @@ protected:
     }
     // The page's field; the driver runs its read after the posted
     // notifications have been dispatched.
-    std::wstring Field(int id) { return driver.Text(kStatusPage, id); }
+    std::wstring Field(int id) { return Text(id, kStatusPage); }
 
     // Ends the status monitor as another program may, through its named
     // terminate event, so no poll overwrites the state the test sets.
@@ -161,15 +161,14 @@ TEST_F(StatusPage, ShowsTheStationTheSimulatorLocksOn) {
     bool identified = driver.WaitFor(
         [&](const kvSUiView& view) {
             auto field = [&](int id) {
-                std::optional<kvSControlView> control = SheetDriver::ControlOf(view, kStatusPage, id);
+                std::optional<kvSControlView> control = Driver::ControlOf(view, id, kStatusPage);
                 return control ? control->text : std::wstring();
             };
             if (field(IDC_LOCKED) != L"Yes") return false;
             for (const auto& [beacon, id] : stations)
                 if (field(IDC_SITE) == beacon && field(IDC_STATION_ID) == id) return true;
             return false;
-        },
-        std::chrono::seconds(60));
+        });
     EXPECT_TRUE(identified) << "site " << testing::PrintToString(Field(IDC_SITE)) << ", locked "
                             << testing::PrintToString(Field(IDC_LOCKED));
     std::wstring frequency = Field(IDC_FREQUENCY);

@@ -19,18 +19,15 @@ constexpr int kTuneControls[] = {IDC_TUNE_AUTOMATIC, IDC_TUNE_BY_FREQUENCY, IDC_
 
 class TunePage : public PageTest {
 protected:
-    kvSControlView Control(int id) {
-        std::optional<kvSControlView> control = driver.Control(kTunePage, id);
-        EXPECT_TRUE(control) << "control " << id;
-        return control.value_or(kvSControlView{});
-    }
+    kvSControlView Control(int id) { return PageTest::Control(id, kTunePage); }
+    std::vector<std::wstring> Items(int id) { return Driver::ItemTextsOf(Control(id)); }
 
     // Which of the nine controls are enabled, in kTuneControls order.
     std::vector<bool> Enabled() {
-        kvSUiView view = driver.View();
+        kvSUiView view = View();
         std::vector<bool> enabled;
         for (int id : kTuneControls) {
-            std::optional<kvSControlView> control = SheetDriver::ControlOf(view, kTunePage, id);
+            std::optional<kvSControlView> control = Driver::ControlOf(view, id, kTunePage);
             enabled.push_back(control && control->enabled);
         }
         return enabled;
@@ -75,15 +72,15 @@ TEST_F(TunePage, ListsOnFirstShowWithThePortClosed) {
     EXPECT_EQ(frequencies.text, L"313.0");
 
     kvSControlView rates = Control(IDC_MSK_RATE_LIST);
-    EXPECT_EQ(ItemTexts(rates), (std::vector<std::wstring>{L"", L"100", L"200"}));
+    EXPECT_EQ(Driver::ItemTextsOf(rates), (std::vector<std::wstring>{L"", L"100", L"200"}));
     EXPECT_EQ(rates.items[2].data, 200);
     EXPECT_EQ(rates.text, L"100");
 
-    EXPECT_EQ(ItemTexts(Control(IDC_REGION_LIST)), (std::vector<std::wstring>{L"", L"Europe", L"North America"}));
+    EXPECT_EQ(Items(IDC_REGION_LIST), (std::vector<std::wstring>{L"", L"Europe", L"North America"}));
     EXPECT_EQ(Control(IDC_REGION_LIST).text, L"Europe");
-    EXPECT_EQ(ItemTexts(Control(IDC_COUNTRY_LIST)), (std::vector<std::wstring>{L"", L"Denmark", L"Germany"}));
+    EXPECT_EQ(Items(IDC_COUNTRY_LIST), (std::vector<std::wstring>{L"", L"Denmark", L"Germany"}));
     EXPECT_EQ(Control(IDC_COUNTRY_LIST).text, L"Germany");
-    EXPECT_EQ(ItemTexts(Control(IDC_BEACON_LIST)), (std::vector<std::wstring>{L"", L"Helgoland", L"Zeven"}));
+    EXPECT_EQ(Items(IDC_BEACON_LIST), (std::vector<std::wstring>{L"", L"Helgoland", L"Zeven"}));
     EXPECT_EQ(Control(IDC_BEACON_LIST).text, L"Helgoland");
 
     EXPECT_EQ(Control(IDC_TUNE_BY_SITE).check, BST_CHECKED);
@@ -104,21 +101,21 @@ TEST_F(TunePage, SiteListsCascadeAndRadioButtonsEnableTheirLists) {
     //                                 auto  freq  site  Tune  fList mList  reg   ctry  bcn
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, false, false, true, true, true}));
 
-    ASSERT_TRUE(driver.Pick(IDC_REGION_LIST, L"North America"));
-    EXPECT_EQ(ItemTexts(Control(IDC_COUNTRY_LIST)), (std::vector<std::wstring>{L"", L"United States"}));
+    ASSERT_TRUE(driver.SelectItem(IDC_REGION_LIST, L"North America"));
+    EXPECT_EQ(Items(IDC_COUNTRY_LIST), (std::vector<std::wstring>{L"", L"United States"}));
     EXPECT_EQ(Control(IDC_COUNTRY_LIST).selection, 0);
     // The beacons stay those of the country picked before.
-    EXPECT_EQ(ItemTexts(Control(IDC_BEACON_LIST)), (std::vector<std::wstring>{L"", L"Helgoland", L"Zeven"}));
+    EXPECT_EQ(Items(IDC_BEACON_LIST), (std::vector<std::wstring>{L"", L"Helgoland", L"Zeven"}));
     EXPECT_EQ(Control(IDC_BEACON_LIST).text, L"Helgoland");
 
-    ASSERT_TRUE(driver.Pick(IDC_COUNTRY_LIST, L"United States"));
-    EXPECT_EQ(ItemTexts(Control(IDC_BEACON_LIST)), (std::vector<std::wstring>{L"", L"Cape Cod"}));
+    ASSERT_TRUE(driver.SelectItem(IDC_COUNTRY_LIST, L"United States"));
+    EXPECT_EQ(Items(IDC_BEACON_LIST), (std::vector<std::wstring>{L"", L"Cape Cod"}));
     EXPECT_EQ(Control(IDC_BEACON_LIST).selection, 0);
 
-    ASSERT_TRUE(driver.Pick(IDC_REGION_LIST, L""));
-    EXPECT_EQ(ItemTexts(Control(IDC_COUNTRY_LIST)), (std::vector<std::wstring>{L""}));
+    ASSERT_TRUE(driver.SelectItem(IDC_REGION_LIST, L""));
+    EXPECT_EQ(Items(IDC_COUNTRY_LIST), (std::vector<std::wstring>{L""}));
     EXPECT_EQ(Control(IDC_COUNTRY_LIST).selection, -1);
-    EXPECT_EQ(ItemTexts(Control(IDC_BEACON_LIST)), (std::vector<std::wstring>{L"", L"Cape Cod"}));
+    EXPECT_EQ(Items(IDC_BEACON_LIST), (std::vector<std::wstring>{L"", L"Cape Cod"}));
 
     ASSERT_TRUE(driver.Click(IDC_TUNE_BY_FREQUENCY));
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, true, true, false, false, false}));
@@ -147,12 +144,12 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(Manager().tuneMode.load(), 0);
     // The receiver chooses: frequency and rate are not known yet.
-    EXPECT_TRUE(WaitForText(kTunePage, IDC_FREQUENCY_LIST, L""));
+    EXPECT_TRUE(WaitForText(IDC_FREQUENCY_LIST, kTunePage, L""));
     EXPECT_EQ(Control(IDC_MSK_RATE_LIST).text, L"");
 
     ASSERT_TRUE(driver.Click(IDC_TUNE_BY_FREQUENCY));
-    ASSERT_TRUE(driver.Pick(IDC_FREQUENCY_LIST, L"296.5"));
-    ASSERT_TRUE(driver.Pick(IDC_MSK_RATE_LIST, L"100"));
+    ASSERT_TRUE(driver.SelectItem(IDC_FREQUENCY_LIST, L"296.5"));
+    ASSERT_TRUE(driver.SelectItem(IDC_MSK_RATE_LIST, L"100"));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(Manager().tuneMode.load(), 1);
     SiteCopy site = CurrentSite();
@@ -162,13 +159,13 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     EXPECT_EQ(site.region, L"-");
     EXPECT_EQ(site.country, L"-");
     // The site lists are not refilled: "-" is none of their items.
-    EXPECT_TRUE(WaitForText(kTunePage, IDC_REGION_LIST, L""));
+    EXPECT_TRUE(WaitForText(IDC_REGION_LIST, kTunePage, L""));
     EXPECT_EQ(Control(IDC_FREQUENCY_LIST).text, L"296.5");
 
     ASSERT_TRUE(driver.Click(IDC_TUNE_BY_SITE));
-    ASSERT_TRUE(driver.Pick(IDC_REGION_LIST, L"Europe"));
-    ASSERT_TRUE(driver.Pick(IDC_COUNTRY_LIST, L"Germany"));
-    ASSERT_TRUE(driver.Pick(IDC_BEACON_LIST, L"Zeven"));
+    ASSERT_TRUE(driver.SelectItem(IDC_REGION_LIST, L"Europe"));
+    ASSERT_TRUE(driver.SelectItem(IDC_COUNTRY_LIST, L"Germany"));
+    ASSERT_TRUE(driver.SelectItem(IDC_BEACON_LIST, L"Zeven"));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(Manager().tuneMode.load(), 2);
     site = CurrentSite();
@@ -176,7 +173,7 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     EXPECT_EQ(site.stationId, 495);
     EXPECT_DOUBLE_EQ(site.frequency, 303.5);
     EXPECT_EQ(site.mskRate, 200);
-    EXPECT_TRUE(WaitForText(kTunePage, IDC_FREQUENCY_LIST, L"303.5"));
+    EXPECT_TRUE(WaitForText(IDC_FREQUENCY_LIST, kTunePage, L"303.5"));
     EXPECT_EQ(Control(IDC_MSK_RATE_LIST).text, L"200");
     EXPECT_EQ(Control(IDC_BEACON_LIST).text, L"Zeven");
     CloseSheet(false);
@@ -205,21 +202,21 @@ TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
     ASSERT_TRUE(receiver.WaitForLines(2));
     ASSERT_TRUE(driver.ShowPage(kTunePage));
 
-    EXPECT_EQ(ItemTexts(Control(IDC_REGION_LIST)), (std::vector<std::wstring>{L""}));
+    EXPECT_EQ(Items(IDC_REGION_LIST), (std::vector<std::wstring>{L""}));
     EXPECT_EQ(Control(IDC_REGION_LIST).selection, 0);
     for (int id : {IDC_COUNTRY_LIST, IDC_BEACON_LIST}) {
-        EXPECT_EQ(ItemTexts(Control(id)), (std::vector<std::wstring>{L""})) << id;
+        EXPECT_EQ(Items(id), (std::vector<std::wstring>{L""})) << id;
         EXPECT_EQ(Control(id).selection, -1) << id;
     }
     ASSERT_TRUE(driver.Click(IDC_TUNE));
-    EXPECT_TRUE(driver.View().messageBoxes.empty());
+    EXPECT_TRUE(View().messageBoxes.empty());
     // The next tune's line follows the open's at once: the click sent nothing.
     // (The open tuned by site: the stored site, none, is 0.0 kHz at 0 bps.)
     ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(receiver.Lines(),
               (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,  0.0,M,0,M,1", "$GPMSK,,A,,A,1"}));
-    EXPECT_EQ(driver.MessageBoxHistory().size(), 2u) << "the open's box and the tune's";
+    EXPECT_EQ(driver.MessageBoxShows(), 2) << "the open's box and the tune's";
     CloseSheet(false);
 }
 
@@ -260,7 +257,7 @@ TEST_F(TunePage, OffGridSiteAndBlankItemsTuneAsChosen) {
     EXPECT_EQ(Control(IDC_TUNE_BY_FREQUENCY).check, BST_CHECKED);
 
     // Blank items are not refused: the receiver is asked for 0.0 kHz at 0 bps.
-    ASSERT_TRUE(driver.Pick(IDC_FREQUENCY_LIST, L""));
+    ASSERT_TRUE(driver.SelectItem(IDC_FREQUENCY_LIST, L""));
     receiver.Clear();
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$GPMSK,  0.0,M,0,M,1"}));

@@ -274,6 +274,25 @@ TEST_F(SheetTest, AMessageBoxIsModalAndKeepsDispatchingPostedMessages) {
     EXPECT_TRUE(driver.WaitUntilFinished());
 }
 
+TEST_F(SheetTest, AnActionReturnsOnceItsProcedureReturnedOrWaitsInTheBoxItOpened) {
+    Start();
+    EXPECT_EQ(driver.SheetShows(), 1);
+    Logged();
+    // Read straight from the log, not through the UI thread.
+    ASSERT_TRUE(driver.SelectItem(kPlainList, 0));
+    EXPECT_EQ(events.Take(), (std::vector<Event>{{0, WM_COMMAND, kPlainList, CBN_SELCHANGE}}));
+    ASSERT_TRUE(driver.Click(kButton));
+    EXPECT_EQ(events.Take(), (std::vector<Event>{{0, WM_COMMAND, kButton, BN_CLICKED}}));
+    EXPECT_EQ(driver.MessageBoxShows(), 1) << "the box is up";
+    ASSERT_TRUE(driver.CloseMessageBox());
+    EXPECT_EQ(Logged(), (std::vector<Event>{{0, kBoxAnswered, IDOK, 0}}));
+
+    ASSERT_TRUE(driver.Click(kButton));
+    ASSERT_TRUE(driver.CloseMessageBox());
+    EXPECT_EQ(driver.MessageBoxShows(), 2);
+    EXPECT_EQ(driver.SheetShows(), 1);
+}
+
 TEST_F(SheetTest, FocusMovesAmongEnabledControlsAndLeavesOneThatIsDisabled) {
     Start();
     auto focusedId = [this] {
@@ -290,6 +309,20 @@ TEST_F(SheetTest, FocusMovesAmongEnabledControlsAndLeavesOneThatIsDisabled) {
     ASSERT_TRUE(driver.SelectItem(kPlainList, L"Beta"));  // the procedure disables the button
     ASSERT_TRUE(driver.Call([] { kvUiMoveFocus(true); }));
     EXPECT_EQ(focusedId(), kPlainList) << "the only focusable control left";
+}
+
+TEST(HeadlessDriver, KeepsTheExitCodeOfAMainBody) {
+    TempPrefix prefix;
+    kvCHeadlessDriver driver;
+    driver.StartMain([] {
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0)) DispatchMessageW(&message);
+        return static_cast<int>(message.wParam) + 1;
+    });
+    EXPECT_EQ(driver.ExitCode(), std::nullopt) << "still running";
+    ASSERT_TRUE(driver.Call([] { PostQuitMessage(41); }));
+    ASSERT_TRUE(driver.WaitUntilFinished());
+    EXPECT_EQ(driver.ExitCode(), 42);
 }
 
 // Records what the frontend was told, in the order it was told.
