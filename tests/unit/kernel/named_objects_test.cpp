@@ -14,21 +14,13 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "tests/support/handle_guard.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/kernel/child_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct kvHandle {
-    HANDLE handle;
-    explicit kvHandle(HANDLE handle) : handle(handle) {}
-    ~kvHandle() {
-        if (handle) CloseHandle(handle);
-    }
-    operator HANDLE() const { return handle; }
-};
 
 int Tool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
     std::vector<std::string> command{OSTREL_EVENT_PATH};
