@@ -22,6 +22,26 @@ void AcceptNotification(LPARAM notification);
 // The notification code of a WM_NOTIFY.
 UINT NotificationCode(LPARAM notification);
 
+// How the Tune and Status pages answer the sheet: activation runs
+// onActivate, OK and Cancel end the message loop; each is accepted. FALSE
+// for any other notification.
+template <typename Activate>
+BOOL AnswerSheetNotification(LPARAM notification, Activate onActivate) {
+    switch (NotificationCode(notification)) {
+    case PSN_SETACTIVE:
+        onActivate();
+        break;
+    case PSN_APPLY:
+    case PSN_RESET:
+        PostQuitMessage(0);
+        break;
+    default:
+        return FALSE;
+    }
+    AcceptNotification(notification);
+    return TRUE;
+}
+
 // The receiver's port as the reader thread sees it: read under its command
 // lock, since a failed write on a worker thread may close the port.
 BOOL IsReceiverPortOpen(const kvCSerialPort* port);

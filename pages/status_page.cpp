@@ -56,22 +56,12 @@ BOOL kvCStatusPage::HandleMessage(HWND window, UINT message, WPARAM, LPARAM lPar
 }
 
 BOOL kvCStatusPage::HandleNotify(LPARAM lParam) {
-    switch (NotificationCode(lParam)) {
-    case PSN_SETACTIVE:
+    return AnswerSheetNotification(lParam, [this] {
         BeaconManager().activePage = 1;
         ShowSite();
         ShowTuning();
         ShowHealth();
-        break;
-    case PSN_APPLY:
-    case PSN_RESET:
-        PostQuitMessage(0);
-        break;
-    default:
-        return FALSE;
-    }
-    AcceptNotification(lParam);
-    return TRUE;
+    });
 }
 
 void kvCStatusPage::InitControls(HWND window) {

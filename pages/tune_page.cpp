@@ -87,21 +87,11 @@ BOOL kvCTunePage::HandleCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL kvCTunePage::HandleNotify(LPARAM lParam) {
-    switch (NotificationCode(lParam)) {
-    case PSN_SETACTIVE:
+    return AnswerSheetNotification(lParam, [this] {
         BeaconManager().activePage = 2;
         ShowTuneMode();
         ShowSiteTuning();
-        break;
-    case PSN_APPLY:
-    case PSN_RESET:
-        PostQuitMessage(0);
-        break;
-    default:
-        return FALSE;
-    }
-    AcceptNotification(lParam);
-    return TRUE;
+    });
 }
 
 void kvCTunePage::InitControls(HWND window) {

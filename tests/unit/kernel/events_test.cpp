@@ -13,19 +13,10 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "tests/support/handle_guard.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
-
-// Closes a handle at the end of a scope.
-struct kvHandle {
-    HANDLE handle;
-    explicit kvHandle(HANDLE handle) : handle(handle) {}
-    ~kvHandle() {
-        if (handle) CloseHandle(handle);
-    }
-    operator HANDLE() const { return handle; }
-};
 
 // True while thread tid sleeps in a futex, as a waiter does.
 bool SleepsInFutex(pid_t tid) {

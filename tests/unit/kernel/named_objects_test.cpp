@@ -9,27 +9,18 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "tests/support/handle_guard.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/kernel/child_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct kvHandle {
-    HANDLE handle;
-    explicit kvHandle(HANDLE handle) : handle(handle) {}
-    ~kvHandle() {
-        if (handle) CloseHandle(handle);
-    }
-    operator HANDLE() const { return handle; }
-};
 
 int Tool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
     std::vector<std::string> command{OSTREL_EVENT_PATH};
@@ -167,18 +158,22 @@ TEST(NamedObjects, CreatingAnExistingNameOpensIt) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-// The inode on which this process holds a flock for reading, from
-// /proc/locks ("3: FLOCK  ADVISORY  READ 2985 fe:00:10953471 0 EOF"); 0 if none.
+// The inode on which this process holds a flock for reading; 0 if none.
+// Asked of each descriptor's fdinfo ("lock:\t1: FLOCK  ADVISORY  READ ..."),
+// which the kernel writes in one piece: /proc/locks lists every lock on the
+// machine and comes a page per read, so entries that others add or drop
+// between pages shift the rest and a lock held all along can be missed.
 ino_t InodeReadLockedByThisProcess() {
-    std::ifstream locks("/proc/locks");
-    const std::string pid = std::to_string(::getpid());
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, type, advisory, mode, owner, device;
-        fields >> number >> type >> advisory >> mode >> owner >> device;
-        if (type == "FLOCK" && mode == "READ" && owner == pid)
-            return static_cast<ino_t>(std::stoull(device.substr(device.rfind(':') + 1)));
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const std::string descriptor = entry.path().filename();
+        std::ifstream info("/proc/self/fdinfo/" + descriptor);
+        std::string line;
+        bool readLocked = false;
+        while (std::getline(info, line))
+            readLocked = readLocked || (line.rfind("lock:", 0) == 0 && line.find(" FLOCK ") != std::string::npos &&
+                                        line.find(" READ ") != std::string::npos);
+        struct stat held{};
+        if (readLocked && ::stat(entry.path().c_str(), &held) == 0) return held.st_ino;
     }
     return 0;
 }
