@@ -1,6 +1,7 @@
 // The Tune page, driven headless through the whole program with the worker
 // threads running: its lists, the three tune modes with their message boxes
 // (the simulator acknowledging), and the cases at the edges.
+#include "tests/unit/app/controller_test_support.h"
 #include "tests/unit/pages/page_fixture.h"
 
 namespace {
@@ -31,20 +32,6 @@ protected:
             enabled.push_back(control && control->enabled);
         }
         return enabled;
-    }
-
-    struct SiteCopy {
-        std::wstring region, country, beacon;
-        double frequency = 0.0;
-        int mskRate = 0;
-        int stationId = 0;
-    };
-    static SiteCopy CurrentSite() {
-        std::lock_guard lock(Manager().stateLock);
-        const kvCBeaconSite& site = Manager().currentSite;
-        auto text = [](const wchar_t* t) { return std::wstring(t ? t : L""); };
-        return SiteCopy{text(site.GetRegion()), text(site.GetCountry()), text(site.GetBeacon()),
-                        site.GetFrequency(),    site.GetMskRate(),       site.GetStationId()};
     }
 };
 
@@ -152,9 +139,9 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     ASSERT_TRUE(driver.SelectItem(IDC_MSK_RATE_LIST, L"100"));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(Manager().tuneMode.load(), 1);
-    SiteCopy site = CurrentSite();
-    EXPECT_DOUBLE_EQ(site.frequency, 296.5);
-    EXPECT_EQ(site.mskRate, 100);
+    kvSControllerState site = CopyState(Manager());
+    EXPECT_DOUBLE_EQ(site.siteFrequency, 296.5);
+    EXPECT_EQ(site.siteMskRate, 100);
     EXPECT_EQ(site.stationId, 0);
     EXPECT_EQ(site.region, L"-");
     EXPECT_EQ(site.country, L"-");
@@ -168,11 +155,11 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     ASSERT_TRUE(driver.SelectItem(IDC_BEACON_LIST, L"Zeven"));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
     EXPECT_EQ(Manager().tuneMode.load(), 2);
-    site = CurrentSite();
+    site = CopyState(Manager());
     EXPECT_EQ(site.beacon, L"Zeven");
     EXPECT_EQ(site.stationId, 495);
-    EXPECT_DOUBLE_EQ(site.frequency, 303.5);
-    EXPECT_EQ(site.mskRate, 200);
+    EXPECT_DOUBLE_EQ(site.siteFrequency, 303.5);
+    EXPECT_EQ(site.siteMskRate, 200);
     EXPECT_TRUE(WaitForText(IDC_FREQUENCY_LIST, kTunePage, L"303.5"));
     EXPECT_EQ(Control(IDC_MSK_RATE_LIST).text, L"200");
     EXPECT_EQ(Control(IDC_BEACON_LIST).text, L"Zeven");
