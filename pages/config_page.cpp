@@ -28,8 +28,7 @@ kvCConfigPage::~kvCConfigPage() {
 }
 
 BOOL ConfigPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    kvCConfigPage* page = BeaconManager().configPage;
-    return page ? page->HandleMessage(dialog, message, wParam, lParam) : FALSE;
+    return ForwardToPage(BeaconManager().configPage, dialog, message, wParam, lParam);
 }
 
 BOOL kvCConfigPage::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

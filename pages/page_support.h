@@ -22,6 +22,13 @@ void AcceptNotification(LPARAM notification);
 // The notification code of a WM_NOTIFY.
 UINT NotificationCode(LPARAM notification);
 
+// A page's dialog procedure reaches its page object through the controller;
+// before the object exists, or after it is gone, the message is not handled.
+template <typename Page>
+BOOL ForwardToPage(Page* page, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return page ? page->HandleMessage(dialog, message, wParam, lParam) : FALSE;
+}
+
 // How the Tune and Status pages answer the sheet: activation runs
 // onActivate, OK and Cancel end the message loop; each is accepted. FALSE
 // for any other notification.

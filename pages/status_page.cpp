@@ -35,8 +35,7 @@ kvCStatusPage::kvCStatusPage(HINSTANCE instance) : instance(instance), title(Loa
 }
 
 BOOL StatusPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    kvCStatusPage* page = BeaconManager().statusPage;
-    return page ? page->HandleMessage(dialog, message, wParam, lParam) : FALSE;
+    return ForwardToPage(BeaconManager().statusPage, dialog, message, wParam, lParam);
 }
 
 BOOL kvCStatusPage::HandleMessage(HWND window, UINT message, WPARAM, LPARAM lParam) {

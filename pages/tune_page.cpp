@@ -35,8 +35,7 @@ kvCTunePage::kvCTunePage(HINSTANCE instance) : title(LoadPageTitle(IDS_TUNE_TITL
 }
 
 BOOL TunePageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    kvCTunePage* page = BeaconManager().tunePage;
-    return page ? page->HandleMessage(dialog, message, wParam, lParam) : FALSE;
+    return ForwardToPage(BeaconManager().tunePage, dialog, message, wParam, lParam);
 }
 
 BOOL kvCTunePage::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,6 +3,8 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +36,8 @@ kvCCursesTerminal::~kvCCursesTerminal() { Stop(); }
 
 bool kvCCursesTerminal::Start() {
     if (started) return true;
+    // A pipe or /dev/null is no place for a sheet; never draw into one.
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
     if (!std::getenv("TERM")) ::setenv("TERM", "xterm", 0);
     set_escdelay(25);  // Esc is Cancel: answer it at once, not after a second
     SCREEN* screen = newterm(nullptr, stdout, stdin);
