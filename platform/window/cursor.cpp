@@ -5,10 +5,7 @@
 
 namespace {
 std::atomic<HCURSOR> currentCursor{const_cast<wchar_t*>(IDC_ARROW)};
-std::atomic<kvCursorPresenter> cursorPresenter{nullptr};
 }  // namespace
-
-void SetCursorPresenter(kvCursorPresenter presenter) { cursorPresenter = presenter; }
 
 HCURSOR LoadCursorW(HINSTANCE instance, const wchar_t* name) {
     if (instance) return nullptr;
@@ -20,9 +17,7 @@ HCURSOR GetCursor() { return currentCursor.load(); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = currentCursor.exchange(cursor);
-    if (kvCursorPresenter presenter = cursorPresenter.load())
-        presenter(cursor);
-    else if (kvIWindowFrontend* frontend = kvGetWindowFrontend())
+    if (kvIWindowFrontend* frontend = kvGetWindowFrontend())
         frontend->CursorChanged(cursor);
     return previous;
 }

@@ -25,6 +25,4 @@ HCURSOR SetCursor(HCURSOR cursor);
 // instance). A presenter set here takes the place of the frontend's box or
 // cursor display; nullptr removes it.
 using kvMessageBoxPresenter = int (*)(const wchar_t* text, const wchar_t* caption, UINT type);
-using kvCursorPresenter = void (*)(HCURSOR cursor);
 void SetMessageBoxPresenter(kvMessageBoxPresenter presenter);
-void SetCursorPresenter(kvCursorPresenter presenter);

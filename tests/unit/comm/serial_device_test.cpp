@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -285,34 +286,56 @@ TEST_F(SerialDevice, AWriteWithNoRoomReportsZeroBytesAfterItsTimeout) {
     EXPECT_GE(Since(start), 50ms);
 }
 
+// A one-byte ReadFile on a thread of its own, for tests that end it from outside.
+struct BlockedRead {
+    explicit BlockedRead(HANDLE handle)
+        : reader([this, handle] {
+              readerId = CurrentThreadId();
+              BYTE byte;
+              DWORD count;
+              BOOL read = ReadFile(handle, &byte, 1, &count, nullptr);
+              DWORD lastError = GetLastError();
+              std::lock_guard lock(mutex);
+              result = read;
+              error = lastError;
+              done = true;
+          }) {}
+    ~BlockedRead() { reader.join(); }
+    // True once the thread sleeps inside the read.
+    bool WaitUntilBlocked() {
+        return WaitUntil([&] { return readerId != 0 && ThreadIsSleeping(readerId); });
+    }
+    bool WaitUntilDone(std::chrono::milliseconds timeout) {
+        return WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return done;
+        }, timeout);
+    }
+
+    std::atomic<int> readerId{0};
+    std::mutex mutex;
+    bool done = false;
+    BOOL result = TRUE;
+    DWORD error = 0;
+    std::thread reader;
+};
+
 TEST_F(SerialDevice, ClosingWakesAReadBlockedOnAnotherThreadAtOnce) {
     PortHandle port(OpenPort(L"COM1:"));
     ASSERT_TRUE(port.Valid());
     COMMTIMEOUTS timeouts{0, 0, 8000, 0, 0};
     ASSERT_TRUE(SetCommTimeouts(port.Get(), &timeouts));
-    std::atomic<int> readerId{0};
-    std::atomic<bool> done{false};
-    BOOL result = TRUE;
-    DWORD error = 0;
-    std::thread reader([&, handle = port.Get()] {
-        readerId = CurrentThreadId();
-        BYTE byte;
-        DWORD count;
-        result = ReadFile(handle, &byte, 1, &count, nullptr);
-        error = GetLastError();
-        done = true;
-    });
-    ASSERT_TRUE(WaitUntil([&] { return readerId != 0 && ThreadIsSleeping(readerId); }));
+    BlockedRead read(port.Get());
+    ASSERT_TRUE(read.WaitUntilBlocked());
     auto start = Clock::now();
     ASSERT_TRUE(port.Close());
     // The port is free for the next open as soon as the close returns.
     PortHandle reopened(OpenPort(L"COM1:"));
     EXPECT_TRUE(reopened.Valid());
-    EXPECT_TRUE(WaitUntil([&] { return done.load(); }, 4000ms));
-    reader.join();
+    EXPECT_TRUE(read.WaitUntilDone(4000ms));
     EXPECT_LT(Since(start), 4000ms);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_FALSE(read.result);
+    EXPECT_EQ(read.error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
 
 TEST_F(SerialDevice, TheFarEndClosingFailsReadsAndWritesAtOnce) {
@@ -320,22 +343,12 @@ TEST_F(SerialDevice, TheFarEndClosingFailsReadsAndWritesAtOnce) {
     ASSERT_TRUE(port.Valid());
     COMMTIMEOUTS timeouts{0, 0, 8000, 0, 8000};
     ASSERT_TRUE(SetCommTimeouts(port.Get(), &timeouts));
-    std::atomic<int> readerId{0};
-    std::atomic<bool> done{false};
-    BOOL result = TRUE;
-    std::thread reader([&, handle = port.Get()] {
-        readerId = CurrentThreadId();
-        BYTE byte;
-        DWORD count;
-        result = ReadFile(handle, &byte, 1, &count, nullptr);
-        done = true;
-    });
-    ASSERT_TRUE(WaitUntil([&] { return readerId != 0 && ThreadIsSleeping(readerId); }));
+    BlockedRead read(port.Get());
+    ASSERT_TRUE(read.WaitUntilBlocked());
     auto start = Clock::now();
     pty.CloseMaster();
-    EXPECT_TRUE(WaitUntil([&] { return done.load(); }, 4000ms));
-    reader.join();
-    EXPECT_FALSE(result);
+    EXPECT_TRUE(read.WaitUntilDone(4000ms));
+    EXPECT_FALSE(read.result);
 
     // Every later call fails at once as well: nothing waits out the 8 s.
     BYTE bytes[16];
