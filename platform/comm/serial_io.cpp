@@ -21,6 +21,7 @@
 
 #include "platform/comm/serial_device.h"
 #include "platform/comm/serial_device_object.h"
+#include "platform/kernel/busy_tick.h"
 #include "platform/kernel/last_error.h"
 
 namespace {
@@ -88,6 +89,8 @@ WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline d
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
             timeout = static_cast<int>(std::min<decltype(left)>(left, INT_MAX));
         }
+        const std::optional<std::chrono::milliseconds> slice = kvBusyTickSlice();
+        if (slice && (timeout < 0 || timeout > slice->count())) timeout = static_cast<int>(slice->count());
         pollfd watched[] = {{device.Descriptor(), events, 0}, {device.WakeDescriptor(), POLLIN, 0}};
         int ready = ::poll(watched, std::size(watched), timeout);
         if (ready < 0) {
@@ -99,7 +102,8 @@ WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline d
             *revents = watched[0].revents;
             return WaitResult::Ready;
         }
-        // Nothing ready: the deadline has passed (checked at the top).
+        // Nothing ready: a busy slice or the deadline (checked at the top) has passed.
+        kvRunBusyTick();
     }
 }
 
