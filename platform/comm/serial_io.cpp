@@ -10,6 +10,7 @@
 // read. Such a call fails at once; bytes that did arrive before are returned
 // first, and the next call fails. No call ever loops on a dead device.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -221,5 +222,20 @@ BOOL WriteFile(HANDLE port, const void* buffer, DWORD count, DWORD* bytesWritten
         if (ReportsTrouble(revents, POLLOUT)) troubleSeen = true;
     }
     *bytesWritten = done;
+    return TRUE;
+}
+
+BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) {
+    auto device = LookupSerialDevice(port);
+    if (!device) return FALSE;
+    if (errors) *errors = 0;
+    if (!status) return TRUE;
+    int received = 0;
+    int queuedOut = 0;
+    // FIONREAD fails on a device that keeps no count (not a terminal): nothing is known to wait.
+    if (::ioctl(device->Descriptor(), FIONREAD, &received) != 0) received = 0;
+    if (::ioctl(device->Descriptor(), TIOCOUTQ, &queuedOut) != 0) queuedOut = 0;
+    status->cbInQue = static_cast<DWORD>(std::max(received, 0));
+    status->cbOutQue = static_cast<DWORD>(std::max(queuedOut, 0));
     return TRUE;
 }
