@@ -64,7 +64,6 @@ kvCBeaconManager::kvCBeaconManager()
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};
-    waitCursor = LoadCursorW(nullptr, IDC_WAIT);
 }
 
 kvCBeaconManager::~kvCBeaconManager() {
@@ -75,7 +74,7 @@ kvCBeaconManager::~kvCBeaconManager() {
     textBuffer = nullptr;
     delete[] caption;
     caption = nullptr;
-    if (deletePages) deletePages(*this);
+    frontend.reset();
 }
 
 kvCBeaconManager& BeaconManager() {
@@ -85,7 +84,7 @@ kvCBeaconManager& BeaconManager() {
 
 BOOL kvCBeaconManager::Start() {
     running = TRUE;
-    catalogue.SetMessageContext(instance, &caption);
+    catalogue.SetMessageContext(frontend.get(), &caption);
     LoadSiteList();  // without a site file the catalogue stays empty
     GetRegistrySettings();
     statusThreadStarted = statusThread.StartThread();
@@ -95,7 +94,7 @@ BOOL kvCBeaconManager::Start() {
 }
 
 BOOL kvCBeaconManager::Stop() {
-    kvCWaitCursor busy(waitCursor);
+    kvCWaitCursor busy(*this);
     if (!running) return 0;
     running = FALSE;
     ReleaseReceiver();  // fails quietly when the port is closed
@@ -149,9 +148,14 @@ BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise,
 }
 
 void kvCBeaconManager::NotifySiteChanged() {
-    if (mainWindow) PostMessageW(mainWindow, WM_SITE_CHANGED, 0, 0);
+    if (frontend) frontend->SiteChanged();
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {
-    if (mainWindow) PostMessageW(mainWindow, WM_STATUS_CHANGED, 0, 0);
+    if (frontend) frontend->StatusChanged();
+}
+
+int kvCBeaconManager::LoadText(UINT id) {
+    if (!frontend || !textBuffer) return 0;
+    return frontend->LoadText(id, textBuffer, textBufferSize);
 }

@@ -21,7 +21,7 @@
 //   * The catalogue is filled by Start before the threads run and emptied by
 //     Stop only after both threads have really ended, so in between it is only
 //     read and takes no lock.
-//   * instance, mainWindow, textBuffer and caption are set on the user-interface
+//   * instance, mainWindow, frontend, textBuffer and caption are set on the user-interface
 //     thread before Start; textBuffer is used by that thread only.
 //   * Stop asks both threads to end, waits for their done events, closes the
 //     port (a read in progress returns at once; the port object itself lives
@@ -31,9 +31,11 @@
 //     controller that was started but never stopped, so no thread outlives the
 //     members it uses.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
-#include "platform/window/win_api.h"
+#include "app/beacon_frontend.h"
+#include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
 #include "receiver/status_thread.h"
@@ -43,9 +45,6 @@
 class kvCTunePage;
 class kvCStatusPage;
 class kvCConfigPage;
-
-constexpr UINT WM_SITE_CHANGED = WM_USER;
-constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
 
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
@@ -83,6 +82,8 @@ public:
                         LONG* stationId);
     void NotifySiteChanged();
     void NotifyStatusChanged();
+    // Text id into textBuffer through the frontend: its length, 0 when none.
+    int LoadText(UINT id);
 
     kvCTunePage* tunePage = nullptr;
     kvCStatusPage* statusPage = nullptr;
@@ -109,8 +110,10 @@ public:
     HCURSOR waitCursor = nullptr;
     kvCBeaconStatusThread statusThread;
     HANDLE instanceMutex = nullptr;
-    // Deletes the page objects; set by Initialize, which creates them.
-    void (*deletePages)(kvCBeaconManager& manager) = nullptr;
+    // Texts, message boxes, the cursor and the notifications; none in a
+    // program without windows. Installed on the user-interface thread before
+    // Start; the window shell's one also owns the three page objects.
+    std::unique_ptr<kvIBeaconFrontend> frontend;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread; see the top of this file.

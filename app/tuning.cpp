@@ -39,7 +39,7 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         locked = FALSE;
         frequency = 0.0;
         mskRate = 0;
-        if (LoadStringW(instance, IDS_AUTOMATIC, textBuffer, textBufferSize) > 0) currentSite.SetBeacon(textBuffer);
+        if (LoadText(IDS_AUTOMATIC) > 0) currentSite.SetBeacon(textBuffer);
         currentSite.SetStationId(0);
         currentSite.SetFrequency(0.0);
         currentSite.SetMskRate(0);
@@ -51,7 +51,7 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         {
             std::lock_guard lock(stateLock);
             // Named before the command goes out; it stays when the command fails.
-            if (mode == 1 && LoadStringW(instance, IDS_SELECTED_BY_FREQUENCY, textBuffer, textBufferSize) > 0)
+            if (mode == 1 && LoadText(IDS_SELECTED_BY_FREQUENCY) > 0)
                 currentSite.SetBeacon(textBuffer);
             siteFrequency = currentSite.GetFrequency();
             siteMskRate = currentSite.GetMskRate() & 0xFF;

@@ -232,7 +232,7 @@ void kvCTunePage::OnTuneClicked() {
 BOOL kvCTunePage::TuneWithFeedback() {
     BOOL tuned;
     {
-        kvCWaitCursor busy(BeaconManager().waitCursor);
+        kvCWaitCursor busy(BeaconManager());
         tuned = BeaconManager().Tune(1);
     }
     ShowUserMessage(tuned ? LoadUserText(IDS_TUNE_SUCCEEDED, L"Beacon Tuned Successfully!")

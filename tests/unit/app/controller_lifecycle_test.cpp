@@ -91,6 +91,7 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
     ASSERT_TRUE(sim.Started()) << sim.Error();
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
+    InstallWindowFrontend(*manager);
     manager->activePage = 2;
     ASSERT_TRUE(manager->Start());
     ASSERT_TRUE(OpenReceiverPort(*manager));

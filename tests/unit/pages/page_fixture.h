@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "app/beacon_manager.h"
-#include "app/shell.h"
+#include "pages/shell.h"
+#include "pages/window_frontend.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
