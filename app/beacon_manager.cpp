@@ -136,13 +136,13 @@ BOOL kvCBeaconManager::PrepareReceiver() { return readerThread.PrepareReceiver()
 
 BOOL kvCBeaconManager::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
                                         LONG* mskRate) {
-    if (activePage != 1) return FALSE;  // status is read only while the Status page is shown
+    if (activePage != kStatusActive) return FALSE;  // status is read only while the Status page is shown
     return readerThread.ReadSignalStatus(signalStrength, signalToNoise, frequency, mskRate);
 }
 
 BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                                       LONG* stationId) {
-    if (activePage != 1) return FALSE;
+    if (activePage != kStatusActive) return FALSE;
     readerThread.ReadFullStatus(signalStrength, signalToNoise, frequency, mskRate, stationId);
     return TRUE;  // the caller judges the reply by the station identifier
 }

@@ -46,6 +46,18 @@ class kvCTunePage;
 class kvCStatusPage;
 class kvCConfigPage;
 
+// tuneMode: how Tune tunes. The numbers are stored as "TuneMode"; any value
+// other than these two first ones also tunes by site.
+enum kvETuneMode : LONG { kTuneAutomatic = 0, kTuneByFrequency = 1, kTuneBySite = 2 };
+
+// activePage: the number each page stores when it is shown (not its place on
+// the sheet). Status is read from the receiver only while it is kStatusActive.
+enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneActive = 2 };
+
+// A signal-to-noise ratio from this on is a lock, below it none.
+constexpr LONG kLockThreshold = 7;
+constexpr bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
+
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
 
@@ -92,7 +104,7 @@ public:
     kvCBeaconReceiver receiver;
     kvCBeaconReaderThread readerThread;
     kvCBeaconSite currentSite;
-    std::atomic<LONG> tuneMode{0};
+    std::atomic<LONG> tuneMode{kTuneAutomatic};
     double frequency = 0.0;
     LONG mskRate = 0;
     LONG signalToNoise = 0;
@@ -106,7 +118,7 @@ public:
     wchar_t* caption = nullptr;
     HINSTANCE instance = nullptr;
     HWND mainWindow = nullptr;
-    std::atomic<LONG> activePage{0};
+    std::atomic<LONG> activePage{kConfigurationActive};
     HCURSOR waitCursor = nullptr;
     kvCBeaconStatusThread statusThread;
     HANDLE instanceMutex = nullptr;

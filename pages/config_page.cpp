@@ -71,7 +71,7 @@ BOOL kvCConfigPage::HandleNotify(LPARAM lParam) {
     kvCBeaconManager& manager = BeaconManager();
     switch (NotificationCode(lParam)) {
     case PSN_SETACTIVE:
-        manager.activePage = 0;
+        manager.activePage = kConfigurationActive;
         break;
     case PSN_APPLY:
         manager.SaveRegistrySettings();

@@ -92,11 +92,11 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
     InstallWindowFrontend(*manager);
-    manager->activePage = 2;
+    manager->activePage = kTuneActive;
     ASSERT_TRUE(manager->Start());
     ASSERT_TRUE(OpenReceiverPort(*manager));
     ASSERT_TRUE(manager->SelectSiteById(452));
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     ASSERT_TRUE(manager->Tune(1));  // status sentences every second from now on
 
     auto begin = Clock::now();
