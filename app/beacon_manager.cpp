@@ -60,7 +60,7 @@ void RequestEndAndWait(const wchar_t* doneEventName, HANDLE thread, RequestStop 
 }  // namespace
 
 kvCBeaconManager::kvCBeaconManager()
-    : receiver(L"COM4:", 4800, 0, 8, 0, 0), statusThread([this] { PollStatus(); }) {
+    : receiver(L"COM4:", 4800, 0, 8, 0), statusThread([this] { PollStatus(); }) {
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};

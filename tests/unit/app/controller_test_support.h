@@ -41,7 +41,7 @@ inline std::wstring TextOf(const wchar_t* text) { return text ? text : L""; }
 inline bool OpenReceiverPort(kvCBeaconManager& manager) {
     COMMTIMEOUTS timeouts{1, 1, 3000, 10, 1000};
     return manager.readerThread.WithCommandLock([&] {
-        return manager.receiver.outputPort->OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, 0, 0xC0000000, &timeouts) != 0;
+        return manager.receiver.outputPort->OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, 0xC0000000, &timeouts) != 0;
     });
 }
 

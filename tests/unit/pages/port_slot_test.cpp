@@ -116,8 +116,8 @@ TEST(ScanPorts, FillsOnlyTheListsGiven) {
     ScanPorts(nullptr, FALSE, 0, &readable, nullptr);
     EXPECT_EQ(Names(readable), (std::vector<std::wstring>{L"COM2:", L"COM5:"}));
     // The current port counts by its exact name: "com5:" is not "COM5:".
-    kvCSerialPort held(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ);
-    ASSERT_TRUE(held.Open(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ));
+    kvCSerialPort held(L"COM5:", 4800, 0, 8, 0, GENERIC_READ);
+    ASSERT_TRUE(held.Open(L"COM5:", 4800, 0, 8, 0, GENERIC_READ));
     ScanPorts(L"com5:", TRUE, GENERIC_READ, &readable, &writable);
     EXPECT_EQ(Names(readable), (std::vector<std::wstring>{L"COM2:"}));
     ScanPorts(L"COM5:", TRUE, GENERIC_READ, &readable, &writable);
