@@ -74,7 +74,7 @@ kvCBeaconManager::~kvCBeaconManager() {
     textBuffer = nullptr;
     delete[] caption;
     caption = nullptr;
-    frontend.reset();
+    shell.reset();
 }
 
 kvCBeaconManager& BeaconManager() {
@@ -84,7 +84,7 @@ kvCBeaconManager& BeaconManager() {
 
 BOOL kvCBeaconManager::Start() {
     running = TRUE;
-    catalogue.SetMessageContext(frontend.get(), &caption);
+    catalogue.SetMessageContext(shell.get(), &caption);
     LoadSiteList();  // without a site file the catalogue stays empty
     GetRegistrySettings();
     statusThreadStarted = statusThread.StartThread();
@@ -148,14 +148,14 @@ BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise,
 }
 
 void kvCBeaconManager::NotifySiteChanged() {
-    if (frontend) frontend->SiteChanged();
+    if (shell) shell->SiteChanged();
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {
-    if (frontend) frontend->StatusChanged();
+    if (shell) shell->StatusChanged();
 }
 
 int kvCBeaconManager::LoadText(UINT id) {
-    if (!frontend || !textBuffer) return 0;
-    return frontend->LoadText(id, textBuffer, textBufferSize);
+    if (!shell || !textBuffer) return 0;
+    return shell->LoadText(id, textBuffer, textBufferSize);
 }

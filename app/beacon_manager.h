@@ -21,7 +21,7 @@
 //   * The catalogue is filled by Start before the threads run and emptied by
 //     Stop only after both threads have really ended, so in between it is only
 //     read and takes no lock.
-//   * instance, mainWindow, frontend, textBuffer and caption are set on the user-interface
+//   * instance, mainWindow, shell, textBuffer and caption are set on the user-interface
 //     thread before Start; textBuffer is used by that thread only.
 //   * Stop asks both threads to end, waits for their done events, closes the
 //     port (a read in progress returns at once; the port object itself lives
@@ -34,7 +34,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/beacon_frontend.h"
+#include "app/beacon_shell.h"
 #include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
@@ -94,7 +94,7 @@ public:
                         LONG* stationId);
     void NotifySiteChanged();
     void NotifyStatusChanged();
-    // Text id into textBuffer through the frontend: its length, 0 when none.
+    // Text id into textBuffer through the shell: its length, 0 when none.
     int LoadText(UINT id);
 
     kvCTunePage* tunePage = nullptr;
@@ -125,7 +125,7 @@ public:
     // Texts, message boxes, the cursor and the notifications; none in a
     // program without windows. Installed on the user-interface thread before
     // Start; the window shell's one also owns the three page objects.
-    std::unique_ptr<kvIBeaconFrontend> frontend;
+    std::unique_ptr<kvIBeaconShell> shell;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread; see the top of this file.

@@ -9,6 +9,6 @@ const wchar_t* LoadUserText(UINT id, const wchar_t* builtIn) {
 
 int ShowUserMessage(const wchar_t* text) {
     kvCBeaconManager& manager = BeaconManager();
-    if (!manager.frontend) return 0;
-    return manager.frontend->ShowMessage(text, manager.caption ? manager.caption : L"");
+    if (!manager.shell) return 0;
+    return manager.shell->ShowMessage(text, manager.caption ? manager.caption : L"");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // How every part of the program shows texts to the user. A text is loaded
-// through the controller's frontend into its shared text buffer and used at
+// through the controller's shell into its shared text buffer and used at
 // once (the next load overwrites it); when the load fails the caller's
 // built-in text stands in. A message box has no owner window, the
 // controller's caption and one OK button.
@@ -10,5 +10,5 @@
 // for "show nothing") when the string cannot be loaded.
 const wchar_t* LoadUserText(UINT id, const wchar_t* builtIn);
 
-// The frontend's message box with the caption; 0 without a frontend.
+// The shell's message box with the caption; 0 without a shell.
 int ShowUserMessage(const wchar_t* text);

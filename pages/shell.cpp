@@ -16,7 +16,7 @@
 #include "pages/config_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
-#include "pages/window_frontend.h"
+#include "pages/window_shell.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -75,7 +75,7 @@ ATOM RegisterMainWindowClass(HINSTANCE instance) {
 
 BOOL ShowConfigurationSheet(HINSTANCE instance, LPWSTR, int) {
     kvCBeaconManager& manager = BeaconManager();
-    if (!manager.frontend) InstallWindowFrontend(manager);
+    if (!manager.shell) InstallWindowShell(manager);
     {
         // The wait cursor stays up through the whole start-up: the catalogue
         // and the settings are read by Initialize.

@@ -91,7 +91,7 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
     ASSERT_TRUE(sim.Started()) << sim.Error();
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
-    InstallWindowFrontend(*manager);
+    InstallWindowShell(*manager);
     manager->activePage = kTuneActive;
     ASSERT_TRUE(manager->Start());
     ASSERT_TRUE(OpenReceiverPort(*manager));

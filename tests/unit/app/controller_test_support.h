@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/beacon_manager.h"
-#include "pages/window_frontend.h"
+#include "pages/window_shell.h"
 #include "platform/storage/registry.h"
 #include "tests/support/temp_prefix.h"
 

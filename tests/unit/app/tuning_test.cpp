@@ -62,7 +62,7 @@ protected:
         manager = std::make_unique<kvCBeaconManager>();
         manager->instance = OstrelModule();  // as Initialize sets them
         manager->mainWindow = recorder.Window();
-        InstallWindowFrontend(*manager);
+        InstallWindowShell(*manager);
         manager->activePage = kTuneActive;  // the Tune page: polls do not read
         ASSERT_TRUE(manager->Start());
         ASSERT_TRUE(OpenReceiverPort(*manager));
@@ -285,7 +285,7 @@ TEST(Tuning, TuneWithThePortClosedReturnsAtOnceAndChangesNothing) {
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
     manager->mainWindow = recorder.Window();
-    InstallWindowFrontend(*manager);
+    InstallWindowShell(*manager);
     ASSERT_TRUE(manager->Start());
     {
         std::lock_guard lock(manager->stateLock);
@@ -321,7 +321,7 @@ protected:
         ASSERT_TRUE(sim->Started()) << sim->Error();
         manager = std::make_unique<kvCBeaconManager>();
         manager->mainWindow = recorder.Window();
-        InstallWindowFrontend(*manager);
+        InstallWindowShell(*manager);
         ASSERT_TRUE(manager->LoadSiteList());
         manager->readerThread.AttachReceiver(&manager->receiver);
         ASSERT_TRUE(OpenReceiverPort(*manager));

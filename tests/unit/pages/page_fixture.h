@@ -19,7 +19,7 @@
 
 #include "app/beacon_manager.h"
 #include "pages/shell.h"
-#include "pages/window_frontend.h"
+#include "pages/window_shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"

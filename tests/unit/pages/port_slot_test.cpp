@@ -8,7 +8,7 @@
 
 #include "app/beacon_manager.h"
 #include "pages/port_slot.h"
-#include "pages/window_frontend.h"
+#include "pages/window_shell.h"
 #include "res/resource_ids.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_prefix.h"
@@ -37,7 +37,7 @@ BOOL CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 TEST(PortMessages, EveryAccessModeHasItsWord) {
     TempPrefix prefix;
     BeaconManager().instance = OstrelModule();
-    InstallWindowFrontend(BeaconManager());
+    InstallWindowShell(BeaconManager());
     SetMessageBoxPresenter(RecordBox);
     kvCPortSlot slot(nullptr);  // loads the words
 

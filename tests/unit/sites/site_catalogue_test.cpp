@@ -9,7 +9,7 @@
 
 #include "app/beacon_manager.h"
 #include "data/bundled_catalogue.h"
-#include "pages/window_frontend.h"
+#include "pages/window_shell.h"
 #include "platform/storage/prefix.h"
 #include "res/resource_ids.h"
 #include "sites/site_catalogue.h"
@@ -68,7 +68,7 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
     const wchar_t* caption = L"Korvex Beacon Configuration";
     kvCBeaconManager manager;
     manager.instance = OstrelModule();
-    kvCWindowFrontend window(manager);
+    kvCWindowShell window(manager);
     kvCSiteCatalogue catalogue;
     catalogue.SetMessageContext(&window, &caption);
     EXPECT_TRUE(catalogue.LoadSiteList());
@@ -83,7 +83,7 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
 TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
     TempPrefix prefix;
     kvCBeaconManager manager;  // no instance, so no string table
-    kvCWindowFrontend window(manager);
+    kvCWindowShell window(manager);
     kvCSiteCatalogue catalogue;
     catalogue.SetMessageContext(&window, nullptr);
     EXPECT_FALSE(catalogue.LoadBeaconListFile(L"\\MyDevice\\missing.csv"));

@@ -1,10 +1,11 @@
 #pragma once
-// What the controller needs of the program that shows it: texts and message
+// What the controller needs of the program around it: texts and message
 // boxes, the cursor, and where its two notifications go. The window shell
-// fills it in; a program without windows may install none.
+// (pages/window_shell.h) fills it in; a program without windows may install
+// none, or its own.
 #include "sites/user_messages.h"
 
-class kvIBeaconFrontend : public kvIUserMessages {
+class kvIBeaconShell : public kvIUserMessages {
 public:
     // Shows cursor and returns the one shown before.
     virtual HCURSOR SetCursor(HCURSOR cursor) = 0;

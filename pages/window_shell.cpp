@@ -1,32 +1,32 @@
-#include "pages/window_frontend.h"
+#include "pages/window_shell.h"
 
 #include "pages/config_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
 
-kvCWindowFrontend::~kvCWindowFrontend() { DeletePages(manager); }
+kvCWindowShell::~kvCWindowShell() { DeletePages(manager); }
 
-int kvCWindowFrontend::LoadText(UINT id, wchar_t* buffer, int capacity) {
+int kvCWindowShell::LoadText(UINT id, wchar_t* buffer, int capacity) {
     return LoadStringW(manager.instance, id, buffer, capacity);
 }
 
-int kvCWindowFrontend::ShowMessage(const wchar_t* text, const wchar_t* caption) {
+int kvCWindowShell::ShowMessage(const wchar_t* text, const wchar_t* caption) {
     return MessageBoxW(nullptr, text, caption, MB_OK);
 }
 
-HCURSOR kvCWindowFrontend::SetCursor(HCURSOR cursor) { return ::SetCursor(cursor); }
+HCURSOR kvCWindowShell::SetCursor(HCURSOR cursor) { return ::SetCursor(cursor); }
 
-void kvCWindowFrontend::SiteChanged() {
+void kvCWindowShell::SiteChanged() {
     if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_SITE_CHANGED, 0, 0);
 }
 
-void kvCWindowFrontend::StatusChanged() {
+void kvCWindowShell::StatusChanged() {
     if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_STATUS_CHANGED, 0, 0);
 }
 
-void InstallWindowFrontend(kvCBeaconManager& manager) {
+void InstallWindowShell(kvCBeaconManager& manager) {
     manager.waitCursor = LoadCursorW(nullptr, IDC_WAIT);
-    manager.frontend = std::make_unique<kvCWindowFrontend>(manager);
+    manager.shell = std::make_unique<kvCWindowShell>(manager);
 }
 
 void DeletePages(kvCBeaconManager& manager) {

@@ -1,5 +1,5 @@
 #pragma once
-// The controller's frontend in the program with windows: texts from the
+// The controller's shell in the program with windows: texts from the
 // string table of the controller's instance, message boxes, the cursor, and
 // the controller's two notifications posted to its main window, whose
 // procedure (shell.cpp) hands them to the pages. It owns the three page
@@ -10,12 +10,12 @@
 constexpr UINT WM_SITE_CHANGED = WM_USER;
 constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
 
-class kvCWindowFrontend final : public kvIBeaconFrontend {
+class kvCWindowShell final : public kvIBeaconShell {
 public:
-    explicit kvCWindowFrontend(kvCBeaconManager& manager) : manager(manager) {}
-    ~kvCWindowFrontend() override;
-    kvCWindowFrontend(const kvCWindowFrontend&) = delete;
-    kvCWindowFrontend& operator=(const kvCWindowFrontend&) = delete;
+    explicit kvCWindowShell(kvCBeaconManager& manager) : manager(manager) {}
+    ~kvCWindowShell() override;
+    kvCWindowShell(const kvCWindowShell&) = delete;
+    kvCWindowShell& operator=(const kvCWindowShell&) = delete;
 
     int LoadText(UINT id, wchar_t* buffer, int capacity) override;
     int ShowMessage(const wchar_t* text, const wchar_t* caption) override;
@@ -27,9 +27,9 @@ private:
     kvCBeaconManager& manager;
 };
 
-// Gives the controller a window frontend and the wait cursor. On the
+// Gives the controller a window shell and the wait cursor. On the
 // user-interface thread, before Start.
-void InstallWindowFrontend(kvCBeaconManager& manager);
+void InstallWindowShell(kvCBeaconManager& manager);
 
 // Deletes the controller's page objects; any of them may be missing.
 void DeletePages(kvCBeaconManager& manager);
