@@ -104,12 +104,17 @@ const wchar_t* AccessWord(DWORD access) {
     return accessWords[row] ? accessWords[row]->c_str() : L"";
 }
 
-void ShowPortMessage(UINT stringId, DWORD access) {
+void ShowPortMessage(UINT stringId, DWORD access, const wchar_t* secondLine) {
     const wchar_t* format = LoadUserText(stringId, nullptr);
     if (!format) return;
     wchar_t text[256];
     FormatWide(text, std::size(text), format, AccessWord(access));
-    ShowUserMessage(text);
+    if (!secondLine || !*secondLine) {
+        ShowUserMessage(text);
+        return;
+    }
+    const std::wstring twoLines = std::wstring(text) + L"\n" + secondLine;
+    ShowUserMessage(twoLines.c_str());
 }
 
 BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {

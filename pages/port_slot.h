@@ -58,9 +58,10 @@ void LoadAccessWords();
 // The word for an access mode; empty text when it is absent.
 const wchar_t* AccessWord(DWORD access);
 
-// Shows string stringId formatted with the access-mode word; nothing when the
-// string cannot be loaded.
-void ShowPortMessage(UINT stringId, DWORD access);
+// Shows string stringId formatted with the access-mode word, and secondLine
+// (when not empty) on a line of its own below; nothing when the string
+// cannot be loaded.
+void ShowPortMessage(UINT stringId, DWORD access, const wchar_t* secondLine = nullptr);
 
 // Fills the lists (either may be null) with the ports that open for reading
 // and for writing, in number order. The program's own port, when open, is
