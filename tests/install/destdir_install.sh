@@ -32,8 +32,12 @@ for file in "${expect[@]}"; do
 done
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "not executable: /usr/bin/$program"
-  # Installed programs must not lean on the tree they were built in.
-  for tree in "$(cd "$build" && pwd)" "$(cd "$source" && pwd)"; do
+  # Installed programs must not lean on the tree they were built in. Sanitizer
+  # builds keep source paths for their reports (never packaged): there, only
+  # paths to the data count.
+  trees=("$(cd "$build" && pwd)/share" "$(cd "$source" && pwd)/data")
+  [ -n "${OSTREL_SANITIZED:-}" ] || trees=("$(cd "$build" && pwd)" "$(cd "$source" && pwd)")
+  for tree in "${trees[@]}"; do
     if grep -qF "$tree" "$root/usr/bin/$program"; then fail "/usr/bin/$program names $tree"; fi
   done
 done
