@@ -28,7 +28,17 @@ TempPrefix::~TempPrefix() {
 
 std::string TempPrefix::SerialByIdPath() const { return path + "/serial-by-id"; }
 
-std::string TempPrefix::DebugLog() const { return ReadFileText(path + "/debug.log"); }
+std::string TempPrefix::RawDebugLog() const { return ReadFileText(path + "/debug.log"); }
+
+std::string TempPrefix::DebugLog() const {
+    std::istringstream raw(RawDebugLog());
+    std::string text;
+    for (std::string line; std::getline(raw, line);) {
+        const std::size_t space = line.find(' ');
+        text += (space == std::string::npos ? line : line.substr(space + 1)) + '\n';
+    }
+    return text;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
