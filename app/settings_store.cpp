@@ -15,6 +15,7 @@
 
 #include "app/beacon_manager.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/text.h"
 #include "platform/storage/registry.h"
 #include "sites/site_choice.h"
 
@@ -102,10 +103,13 @@ BOOL kvCBeaconManager::WriteRegistryString(const wchar_t* subKey, const wchar_t*
 void kvCBeaconManager::GetRegistrySettings() {
     NKDbgPrintfW(L"[DGPS] GetRegistrySettings\r\n");
     wchar_t text[kStringValueCharacters];
-    // Both references name one port, so the name read last is the one it keeps.
-    ReadRegistryString(kSettingsKey, L"BeaconToDevicePort", L"COM1:", text);
-    if (receiver.inputPort) receiver.inputPort->SetDeviceName(text);
+    // Two names are two ports; with one port both references name one object,
+    // so the name read last is the one it keeps.
+    const std::wstring inputName = ReadRegistryString(kSettingsKey, L"BeaconToDevicePort", L"COM1:", text);
     ReadRegistryString(kSettingsKey, L"DeviceToBeaconPort", L"COM1:", text);
+    readerThread.WithCommandLock([&] { receiver.SetSamePort(CompareWideNoCase(inputName.c_str(), text) == 0); });
+    if (receiver.inputPort) receiver.inputPort->SetDeviceName(inputName.c_str());
+    if (receiver.separateOutput) receiver.separateOutput->SetDeviceName(text);
     if (receiver.outputPort) receiver.outputPort->SetDeviceName(text);
     tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", 0));
 

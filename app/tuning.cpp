@@ -64,6 +64,8 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
             siteFrequency = currentSite.GetFrequency();
             siteMskRate = currentSite.GetMskRate() & 0xFF;
         }
+        // No frequency or no rate is nothing to tune to; it is never sent.
+        if (!(siteFrequency > 0.0) || siteMskRate == 0) return FALSE;
         if (!readerThread.TuneManual(siteFrequency, siteMskRate, statusInterval)) return FALSE;
         std::lock_guard lock(stateLock);
         frequency = siteFrequency;

@@ -33,8 +33,10 @@ std::optional<std::wstring> accessWords[std::size(kAccessWords)];
 bool NamesEqual(const wchar_t* a, const wchar_t* b) { return a && b && std::wcscmp(a, b) == 0; }
 
 // The program's own port counts as openable with exactly the mode it is open with.
-bool HeldWith(const wchar_t* name, const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess, DWORD access) {
-    return currentOpen && currentAccess == access && NamesEqual(currentName, name);
+bool HeldWith(const wchar_t* name, std::span<const kvSHeldPort> held, DWORD access) {
+    for (const kvSHeldPort& port : held)
+        if (port.open && port.access == access && NamesEqual(port.name, name)) return true;
+    return false;
 }
 
 }  // namespace
@@ -89,12 +91,14 @@ const wchar_t* AccessWord(DWORD access) {
     return accessWords[row] ? accessWords[row]->c_str() : L"";
 }
 
-void ShowPortMessage(UINT stringId, DWORD access) {
+void ShowPortMessage(UINT stringId, DWORD access, const wchar_t* secondLine) {
     const wchar_t* format = LoadUserText(stringId, nullptr);
     if (!format) return;
     wchar_t text[256];
     FormatWide(text, std::size(text), format, AccessWord(access));
-    ShowUserMessage(text);
+    std::wstring shown = text;
+    if (secondLine) shown += std::wstring(L"\n") + secondLine;
+    ShowUserMessage(shown.c_str());
 }
 
 BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
@@ -109,6 +113,11 @@ BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
 
 void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess, kvCStringList** readList,
                kvCStringList** writeList) {
+    const kvSHeldPort current{currentName, currentOpen, currentAccess};
+    ScanPorts(std::span(&current, 1), readList, writeList);
+}
+
+void ScanPorts(std::span<const kvSHeldPort> held, kvCStringList** readList, kvCStringList** writeList) {
     if (readList) kvCStringList::RemoveAll(readList);
     if (writeList) kvCStringList::RemoveAll(writeList);
     if (!readList && !writeList) return;
@@ -117,7 +126,7 @@ void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess
     kvCSerialPort probe(L"", line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
                         GENERIC_READ | GENERIC_WRITE);
     auto opensWith = [&](const wchar_t* name, DWORD access) {
-        return HeldWith(name, currentName, currentOpen, currentAccess, access) || ProbePort(probe, name, access);
+        return HeldWith(name, held, access) || ProbePort(probe, name, access);
     };
 
     for (int number = 1; number <= 9; ++number) {

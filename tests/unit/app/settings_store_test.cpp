@@ -85,16 +85,37 @@ TEST(Settings, SavedValuesComeBackInTheNextRun) {
     EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM3:");
 }
 
-TEST(Settings, PortTakesTheNameStoredLast) {
-    TempPrefix prefix;
-    {
+TEST(Settings, OnePortTakesTheNameStoredLastAndTwoNamesAreTwoPorts) {
+    struct Case {
+        const char* legend;
+        const wchar_t* input;
+        const wchar_t* output;
+        BOOL samePort;
+        const wchar_t* inputName;  // expected
+    } cases[] = {
+        {"one port in two spellings", L"com5:", L"COM5:", TRUE, L"COM5:"},
+        {"two ports", L"COM2:", L"COM5:", FALSE, L"COM2:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        TempPrefix prefix;
+        {
+            kvCTestSettingsKey key;
+            ASSERT_TRUE(key.StoreString(L"BeaconToDevicePort", c.input));
+            ASSERT_TRUE(key.StoreString(L"DeviceToBeaconPort", c.output));
+        }
+        auto manager = std::make_unique<kvCBeaconManager>();
+        manager->GetRegistrySettings();
+        EXPECT_EQ(manager->receiver.samePort, c.samePort);
+        EXPECT_EQ(manager->receiver.outputPort == manager->receiver.inputPort, c.samePort != FALSE);
+        EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), c.inputName);
+        EXPECT_EQ(TextOf(manager->receiver.outputPort->GetDeviceName()), L"COM5:");
+        // Saved again as they were: the output's name is never overwritten.
+        manager->SaveRegistrySettings();
         kvCTestSettingsKey key;
-        ASSERT_TRUE(key.StoreString(L"BeaconToDevicePort", L"COM2:"));
-        ASSERT_TRUE(key.StoreString(L"DeviceToBeaconPort", L"COM5:"));
+        EXPECT_EQ(key.String(L"BeaconToDevicePort"), c.inputName);
+        EXPECT_EQ(key.String(L"DeviceToBeaconPort"), L"COM5:");
     }
-    auto manager = std::make_unique<kvCBeaconManager>();
-    manager->GetRegistrySettings();
-    EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM5:");
 }
 
 TEST(Settings, StoredStationFoundInTheCatalogueWinsOverStoredSiteValues) {
