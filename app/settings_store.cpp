@@ -111,7 +111,7 @@ void kvCBeaconManager::GetRegistrySettings() {
     if (receiver.inputPort) receiver.inputPort->SetDeviceName(inputName.c_str());
     if (receiver.separateOutput) receiver.separateOutput->SetDeviceName(text);
     if (receiver.outputPort) receiver.outputPort->SetDeviceName(text);
-    tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", 0));
+    tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", kTuneAutomatic));
 
     // Start runs this before the worker threads exist, so holding the lock
     // across the reads below keeps no one waiting.

@@ -16,8 +16,6 @@ void SetButtonText(HWND button, UINT id, const wchar_t* builtIn) { SetWindowText
 void ShowOpenLabel(HWND button) { SetButtonText(button, IDS_OPEN_PORT, L"Open Port"); }
 void ShowCloseLabel(HWND button) { SetButtonText(button, IDS_CLOSE_PORT, L"Close Port"); }
 
-constexpr LONG kAutomaticTuneMode = 0;
-
 }  // namespace
 
 kvCConfigPage::kvCConfigPage(HINSTANCE instance) : title(LoadPageTitle(IDS_CONFIGURE_TITLE)), instance(instance) {
@@ -73,7 +71,7 @@ BOOL kvCConfigPage::HandleNotify(LPARAM lParam) {
     kvCBeaconManager& manager = BeaconManager();
     switch (NotificationCode(lParam)) {
     case PSN_SETACTIVE:
-        manager.activePage = 0;
+        manager.activePage = kConfigurationActive;
         break;
     case PSN_APPLY:
         manager.SaveRegistrySettings();
@@ -168,12 +166,12 @@ void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access)
 }
 
 void kvCConfigPage::OnTestInput() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     TestSelectedPort(*inputSlot, inputList, InputAccess());
 }
 
 void kvCConfigPage::OnTestOutput() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     TestSelectedPort(*outputSlot, outputList, GENERIC_WRITE);
 }
 
@@ -201,9 +199,9 @@ BOOL kvCConfigPage::PrepareAndTune() {
     if (!BothDirectionsOpen() || !manager.PrepareReceiver()) return FALSE;
     // Without a saved frequency and rate there is nothing to tune to but the
     // receiver's own search; OK then saves that mode.
-    if (manager.tuneMode != kAutomaticTuneMode) {
+    if (manager.tuneMode != kTuneAutomatic) {
         kvSSiteView site = ReadCurrentSite();
-        if (!(site.frequency > 0.0) || site.mskRate == 0) manager.tuneMode = kAutomaticTuneMode;
+        if (!(site.frequency > 0.0) || site.mskRate == 0) manager.tuneMode = kTuneAutomatic;
     }
     return manager.Tune(1);
 }
@@ -228,7 +226,7 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
     }
     BOOL answered;
     {
-        kvCWaitCursor busy(BeaconManager().waitCursor);
+        kvCWaitCursor busy(BeaconManager());
         answered = PrepareAndTune();
     }
     // A write that failed meanwhile has closed the port.
@@ -266,7 +264,7 @@ void kvCConfigPage::OnSamePortClicked() {
 }
 
 void kvCConfigPage::OnScanPorts() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     SendMessageW(inputList, CB_RESETCONTENT, 0, 0);
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);
