@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "data/bundled_catalogue.h"
-#include "platform/storage/prefix.h"
 #include "sites/site_catalogue.h"
 #include "sites/site_choice.h"
 #include "tests/unit/sites/site_files.h"
@@ -97,31 +95,24 @@ TEST_F(SiteChoice, TwoSitesOfOneNameAreToldApartByFrequency) {
 }
 
 TEST_F(SiteChoice, HeardSiteMatchesFrequencyWithinAQuarterKilohertzAndRate) {
-    struct Case {
-        const char* legend;
-        double kHz;
-        LONG rate;
-        const wchar_t* chosen;
-    } cases[] = {
-        {"exact", 284.0, 200, L"Alexandria 28400"},
-        {"a quarter kHz off", 284.25, 200, L"Alexandria 28400"},
-        {"low 8 bits of the rate", 289.8, 200 + 256, L"Paradip 29000"},
-        {"second identifier", 311.0, 100, L"Shepelevskiy 31100"},
-        {"rate does not match: the last", 284.0, 100, L"Shepelevskiy 31100"},
-        {"too far off: the last", 284.3, 200, L"Shepelevskiy 31100"},
-        {"nothing reported: the last", 0.0, 0, L"Shepelevskiy 31100"},
+    auto heard = [&](double kHz, LONG rate) {
+        return Beacon(ChooseHeardSite(catalogue.FindSitesById(440), kHz, rate));
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Beacon(ChooseHeardSite(catalogue.FindSitesById(440), c.kHz, c.rate)), c.chosen) << c.legend;
+    EXPECT_EQ(heard(284.0, 200), L"Alexandria 28400") << "exact";
+    EXPECT_EQ(heard(284.25, 200), L"Alexandria 28400") << "a quarter kHz off";
+    EXPECT_EQ(heard(289.8, 200 + 256), L"Paradip 29000") << "low 8 bits of the rate";
+    EXPECT_EQ(heard(311.0, 100), L"Shepelevskiy 31100") << "second identifier";
+    // No match: the last, as a lookup by identifier alone.
+    EXPECT_EQ(heard(284.0, 100), L"Shepelevskiy 31100") << "rate does not match";
+    EXPECT_EQ(heard(284.3, 200), L"Shepelevskiy 31100") << "too far off";
+    EXPECT_EQ(heard(0.0, 0), L"Shepelevskiy 31100") << "nothing reported";
     EXPECT_EQ(ChooseHeardSite(catalogue.FindSitesById(999), 284.0, 200), nullptr);
 }
 
 TEST(SiteChoiceBundled, EverySiteSharingAnIdentifierIsChosenByWhereItIsHeard) {
     TempPrefix prefix;
-    UseUtf8Locale();
-    ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
     kvCSiteCatalogue catalogue;
-    ASSERT_TRUE(catalogue.LoadSiteList());
+    ASSERT_TRUE(LoadBundledCatalogue(catalogue));
     int shared = 0;
     for (const auto& site : catalogue.allSites) {
         for (WORD id : {site->GetStationId(), site->GetSecondStationId()}) {
