@@ -94,6 +94,7 @@ const OptionRow kOptionRows[] = {
     {"--garbage", &SimOptions::garbage, nullptr, ""},
     {"--drop-acks", &SimOptions::dropAcks, nullptr, ""},
     {"--help", &SimOptions::help, nullptr, ""},
+    {"--version", &SimOptions::version, nullptr, ""},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -172,6 +173,7 @@ const char* UsageText() {
            "                        port; the first then carries only what the receiver\n"
            "                        sends (separate input and output ports)\n"
            "  --help                show this text\n"
+           "  --version             show the version\n"
            "\n"
            "It also stops when the reader of its standard output (a pipe) goes away.\n"
            "Links are removed when the simulator ends.\n";

@@ -22,6 +22,7 @@ struct SimOptions {
     double switchAfter = 5.0;      // --switch-after S
     std::string commandPortName;   // --command-port COMn:, commands on a second terminal
     bool help = false;             // --help
+    bool version = false;          // --version
 };
 
 // FALSE with a message naming the offending argument.
