@@ -34,10 +34,11 @@ std::optional<std::wstring> accessWords[std::size(kAccessWords)];
 
 bool NamesEqual(const wchar_t* a, const wchar_t* b) { return a && b && std::wcscmp(a, b) == 0; }
 
-// The program's own port counts as openable with exactly the mode it is open with.
-bool HeldWith(const wchar_t* name, std::span<const kvSHeldPort> held, DWORD access) {
+// The program's own port counts as openable with exactly the mode it is open
+// with; without exactMode, whether one of them is open under the name at all.
+bool HeldWith(const wchar_t* name, std::span<const kvSHeldPort> held, DWORD access, bool exactMode = true) {
     for (const kvSHeldPort& port : held)
-        if (port.open && port.access == access && NamesEqual(port.name, name)) return true;
+        if (port.open && (!exactMode || port.access == access) && NamesEqual(port.name, name)) return true;
     return false;
 }
 
@@ -156,7 +157,7 @@ void ScanPorts(std::span<const kvSHeldPort> held, kvCStringList** readList, kvCS
         // The failed open has logged its reason; one mode alone fails the
         // same way unless the reason was the access asked for (or the port
         // is our own, held with one mode).
-        const bool ours = currentOpen && NamesEqual(currentName, name);
+        const bool ours = HeldWith(name, held, 0, false);
         if (!ours && !MayOpenWithLessAccess(GetLastError())) continue;
         kvCQuietDebugOutput quiet;
         if (readList && opensWith(name, GENERIC_READ)) {
