@@ -40,5 +40,6 @@ std::wstring PortFailureReason(const wchar_t* name, DWORD error) {
 }
 
 void ShowPortFailure(DWORD access, const wchar_t* name, DWORD error) {
-    ShowPortMessage(IDS_PORT_OPEN_FAILED, access, PortFailureReason(name, error).c_str());
+    const std::wstring reason = PortFailureReason(name, error);
+    ShowPortMessage(IDS_PORT_OPEN_FAILED, access, reason.empty() ? nullptr : reason.c_str());
 }

@@ -226,51 +226,36 @@ void DrawMessageBox(kvSScreen& screen, const kvSMessageBoxView& box) {
 
 }  // namespace
 
-namespace {
-
-std::vector<std::wstring> WrapParagraph(std::wstring_view text, int width, int maxLines) {
+std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLines) {
     std::vector<std::wstring> lines;
+    width = std::max(width, 1);
+    maxLines = std::max(maxLines, 1);
     std::size_t at = 0;
     while (at < text.size() || lines.empty()) {
         std::wstring_view rest = text.substr(at);
-        if (static_cast<int>(lines.size()) == maxLines - 1 || static_cast<int>(rest.size()) <= width) {
-            lines.emplace_back(rest);
+        // A line end in the text ends its row ("...for reading.\nThe receiver ...").
+        const std::size_t lineEnd = rest.find(L'\n');
+        const std::wstring_view line = rest.substr(0, lineEnd);
+        if (static_cast<int>(lines.size()) == maxLines - 1) {
+            std::wstring last(rest);
+            std::replace(last.begin(), last.end(), L'\n', L' ');
+            lines.push_back(std::move(last));
             break;
         }
-        std::size_t cut = rest.rfind(L' ', static_cast<std::size_t>(width));
-        if (cut == std::wstring_view::npos || cut == 0) cut = static_cast<std::size_t>(width);
-        lines.emplace_back(rest.substr(0, cut));
+        std::size_t cut = line.size();
+        if (static_cast<int>(line.size()) > width) {
+            cut = line.rfind(L' ', static_cast<std::size_t>(width));
+            if (cut == std::wstring_view::npos || cut == 0) cut = static_cast<std::size_t>(width);
+        }
+        lines.emplace_back(line.substr(0, cut));
         at += cut;
-        while (at < text.size() && text[at] == L' ') ++at;
-    }
-    return lines;
-}
-
-}  // namespace
-
-std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLines) {
-    width = std::max(width, 1);
-    maxLines = std::max(maxLines, 1);
-    std::vector<std::wstring_view> paragraphs;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(L'\n', start);
-        paragraphs.push_back(text.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start));
-        if (end == std::wstring_view::npos) break;
-        start = end + 1;
-    }
-    std::vector<std::wstring> lines;
-    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-        const int left = maxLines - static_cast<int>(lines.size());
-        if (left <= 1) {
-            // No row for another paragraph: the rest runs on in the last one.
-            std::wstring rest(paragraphs[i]);
-            for (std::size_t j = i + 1; j < paragraphs.size(); ++j) rest += L" " + std::wstring(paragraphs[j]);
-            lines.push_back(rest);
-            break;
+        if (cut == line.size() && lineEnd != std::wstring_view::npos) {
+            ++at;
+            if (at == text.size()) break;
+            continue;
         }
-        const bool last = i + 1 == paragraphs.size();
-        for (std::wstring& line : WrapParagraph(paragraphs[i], width, last ? left : left - 1))
-            lines.push_back(std::move(line));
+        if (cut == line.size()) break;
+        while (at < text.size() && text[at] == L' ') ++at;
     }
     return lines;
 }
