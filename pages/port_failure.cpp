@@ -18,7 +18,7 @@ constexpr kvSFailureText kFailureTexts[] = {
     {ERROR_FILE_NOT_FOUND, L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
     {ERROR_DEVICE_NOT_CONNECTED, L"No such link or device: no device answers behind the port."},
     {ERROR_ACCESS_DENIED,
-     L"Permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER), then log in "
+     L"Permission denied: add your user to the dialout group (sudo adduser $USER dialout), then log in "
      L"again."},
     {ERROR_INVALID_PARAMETER, L"Not a serial device."},
 };
