@@ -10,9 +10,12 @@
 // link out of the prefix cannot make the search endless or leave the device.
 //
 // Loading stays linear in the number of lines: every index is a hash map or a
-// vector; the bucket count below is only where the maps start.
+// vector; the bucket count below is only where the maps start. Records are
+// split off the file's buffer (site_fields.h) and their texts go to one
+// store (site_text_store.h): a site costs one heap block, not four.
 #include "sites/site_catalogue.h"
 
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <new>
@@ -22,6 +25,7 @@
 #include "platform/storage/file.h"
 #include "platform/storage/find_files.h"
 #include "res/resource_ids.h"
+#include "sites/site_fields.h"
 
 namespace {
 
@@ -119,11 +123,12 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
         return FALSE;
     }
     const std::size_t sitesBefore = allSites.size();
+    kvSSiteFields fields;
+    kvCPlaceCache places;
     BOOL more = TRUE;
     while (more) {
-        auto site = std::make_unique<kvCBeaconSite>();
-        more = site->ReadRecord(file);
-        if (site->GetMskRate() != 0) AddSite(site.release());
+        more = ReadSiteFields(file, fields);
+        AddRecord(fields, places);
     }
     // ReadRecord stops early only at an over-long field; say where it stopped.
     unsigned char next = 0;
@@ -135,10 +140,48 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
     return TRUE;
 }
 
+// The site that ReadRecord would make of the fields, its texts in the
+// store; a record without an MSK rate is no site. places remembers, per
+// region and country as the file spells them, their stored names and list,
+// so a site costs one lookup of them instead of four.
+void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvCPlaceCache& places) {
+    constexpr int kMskRateField = 3;
+    if (fields.stored <= kMskRateField || (BytesToLong(fields.Text(kMskRateField)) & 0xFF) == 0) return;
+    kvCBeaconSite* site = pool.New();
+    if (!site) return;
+    for (int index = kMskRateField; index < fields.stored; ++index) site->SetField(index, fields.Text(index));
+
+    char key[2 * kSiteFieldBytes];
+    const std::string_view region = fields.View(0);
+    const std::string_view country = fields.View(1);
+    std::memcpy(key, region.data(), region.size());
+    key[region.size()] = ',';  // no field holds one
+    std::memcpy(key + region.size() + 1, country.data(), country.size());
+    const std::string_view place(key, region.size() + 1 + country.size());
+    auto found = places.find(place);
+    if (found == places.end()) {
+        const wchar_t* regionText = texts.Name(region);
+        const wchar_t* countryText = texts.Name(country);
+        kvCSiteList* list = RegionList(regionText ? regionText : L"", countryText ? countryText : L"");
+        found = places.emplace(std::string(place), kvSSitePlace{regionText, countryText, list}).first;
+    }
+    site->BorrowTexts(found->second.region, found->second.country, texts.Add(fields.Text(2)));
+    allSites.push_back(site);
+    AddToIdIndex(site->GetStationId(), site);
+    if (site->GetSecondStationId() != site->GetStationId()) AddToIdIndex(site->GetSecondStationId(), site);
+    if (kvCSiteList* list = found->second.sites) {
+        try {
+            list->push_back(site);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
 void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
     if (!site) return;
     std::unique_ptr<kvCBeaconSite> owned(site);
-    allSites.push_back(std::move(owned));
+    givenSites.push_back(std::move(owned));
+    allSites.push_back(site);
     AddToIdIndex(site->GetStationId(), site);
     if (site->GetSecondStationId() != site->GetStationId()) AddToIdIndex(site->GetSecondStationId(), site);
     AddToRegionIndex(site);
@@ -157,9 +200,20 @@ void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site) {
 // Without memory for a new map or list the site stays in allSites and
 // sitesById only.
 void kvCSiteCatalogue::AddToRegionIndex(kvCBeaconSite* site) {
+    const std::wstring_view region = site->GetRegion() ? site->GetRegion() : L"";
+    const std::wstring_view country = site->GetCountry() ? site->GetCountry() : L"";
+    kvCSiteList* list = RegionList(region, country);
+    if (!list) return;
     try {
-        const std::wstring_view region = site->GetRegion() ? site->GetRegion() : L"";
-        const std::wstring_view country = site->GetCountry() ? site->GetCountry() : L"";
+        list->push_back(site);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// The list of a region's country, made when it is new; nullptr without
+// memory for it.
+kvCSiteList* kvCSiteCatalogue::RegionList(std::wstring_view region, std::wstring_view country) {
+    try {
         auto regionAt = sitesByRegion.find(region);
         if (regionAt == sitesByRegion.end())
             regionAt = sitesByRegion.emplace(region, std::make_unique<CountryMap>(kInitialBuckets)).first;
@@ -167,8 +221,9 @@ void kvCSiteCatalogue::AddToRegionIndex(kvCBeaconSite* site) {
         auto countryAt = countries.find(country);
         if (countryAt == countries.end())
             countryAt = countries.emplace(country, std::make_unique<kvCSiteList>()).first;
-        countryAt->second->push_back(site);
+        return countryAt->second.get();
     } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }
 
@@ -177,6 +232,9 @@ void kvCSiteCatalogue::ClearSiteList() {
     sitesById.clear();
     sitesByRegion.clear();
     allSites.clear();
+    givenSites.clear();
+    pool.Clear();
+    texts.Clear();
 }
 
 kvCBeaconSite* kvCSiteCatalogue::FindSiteById(DWORD id) const {
