@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+echo "Building Ostrel, about a minute the first time..."
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target ostrel ostrel-sim >/dev/null
+cmake --build --preset default -j"$(nproc)" --target ostrel ostrel-sim
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-demo-XXXXXX")
 export OSTREL_PREFIX="$prefix"

@@ -20,6 +20,7 @@
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/app/controller_test_support.h"
+#include "tests/unit/kernel/child_process.h"
 #include "tests/unit/sim/sim_client.h"
 
 namespace {
@@ -41,7 +42,6 @@ void ExpectStopped(kvCBeaconManager& manager) {
 }
 
 // Set in a child process that holds a started controller until it is killed.
-constexpr char kChildReadyVariable[] = "OSTREL_TEST_CHILD_READY";
 
 }  // namespace
 
@@ -158,37 +158,21 @@ TEST(ControllerLifecycle, AnotherPrefixSeesNoneOfTheEvents) {
     manager->Stop();
 }
 
-// Runs only as the child of the next test: a started controller, killed.
-TEST(ControllerChild, HoldsAStartedControllerUntilKilled) {
-    const char* ready = std::getenv(kChildReadyVariable);
-    if (!ready) GTEST_SKIP() << "runs as a child process only";
-    auto manager = std::make_unique<kvCBeaconManager>();
-    ASSERT_TRUE(manager->Start());
-    WriteFileText(ready, "started");
-    // The parent kills us; give up if it never does.
-    std::this_thread::sleep_for(60s);
-}
-
 TEST(ControllerLifecycle, NewRunAfterAKilledOneStartsClean) {
     TempPrefix prefix;
-    const std::string ready = prefix.Path() + "/child-ready";
-    std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=ControllerChild.HoldsAStartedControllerUntilKilled";
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    ::setenv(kChildReadyVariable, ready.c_str(), 1);
-    pid_t child = -1;
-    int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
-    ::unsetenv(kChildReadyVariable);
-    ASSERT_EQ(spawned, 0);
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }, 30s));
+    // The old run: a started controller in a child forked before this
+    // process has started anything, killed with its threads running.
+    kvCForkedChild child([](int report) {
+        auto* manager = new kvCBeaconManager();  // dies with the process, as a killed run does
+        Report(report, manager->Start() ? 's' : 'x');
+    });
+    ASSERT_EQ(child.ReadReport(), 's');
 
     // The old run's monitor is told to end, and it does: its terminate event
     // is signalled when the run dies.
     EXPECT_EQ(RunEventTool({"set", "kvOstrel.TerminateEvent"}), 0);
     EXPECT_EQ(RunEventTool({"wait", "Beacon_Status_Thread_Done", "--timeout", "3000"}), 0);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child.Kill();
 
     auto manager = std::make_unique<kvCBeaconManager>();
     ASSERT_TRUE(manager->Start());
