@@ -14,6 +14,7 @@
 #include "app/beacon_manager.h"
 #include "receiver/sentence_queue.h"
 #include "res/resource_ids.h"
+#include "tests/support/nmea_checksum.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/app/controller_test_support.h"
@@ -348,12 +349,12 @@ const std::vector<UINT> kStatusOnly{WM_STATUS_CHANGED};
 const std::vector<UINT> kSiteThenStatus{WM_SITE_CHANGED, WM_STATUS_CHANGED};
 
 std::wstring SignalStatus(int signalToNoise, const wchar_t* kHz = L"313.0", int mskRate = 100) {
-    return L"$CRMSS,30," + std::to_wstring(signalToNoise) + L"," + kHz + L"," + std::to_wstring(mskRate) + L"*00";
+    return WithChecksum(L"$CRMSS,30," + std::to_wstring(signalToNoise) + L"," + kHz + L"," + std::to_wstring(mskRate));
 }
 
 // "$PCSI,CS0": field 3 kHz, 5 bps, 7 strength, 8 signal-to-noise, 11 station.
 std::wstring FullStatus(int stationId) {
-    return L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0," + std::to_wstring(stationId) + L",E,0*00";
+    return WithChecksum(L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0," + std::to_wstring(stationId) + L",E,0");
 }
 
 }  // namespace
@@ -405,9 +406,11 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
 
     // Lost and gained again: the identifier is still 0, so the full status is
     // asked for again, and this time the station is known.
-    Queue({SignalStatus(3), SignalStatus(12), FullStatus(452)});
+    // One report per poll: a poll reads the newest one queued.
+    Queue({SignalStatus(3)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_FALSE(CopyState(*manager).locked);
+    Queue({SignalStatus(12), FullStatus(452)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_SITE_CHANGED,
                                                   WM_STATUS_CHANGED}));
@@ -419,8 +422,9 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
     EXPECT_EQ(known.signalToNoise, 12);
 
     // Identified: later locks leave the site alone.
-    Queue({SignalStatus(3), SignalStatus(12, L"296.5", 200), FullStatus(491)});
+    Queue({SignalStatus(3)});
     EXPECT_TRUE(manager->PollStatus());
+    Queue({SignalStatus(12, L"296.5", 200), FullStatus(491)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_STATUS_CHANGED}))
         << "a lock gained without identification posts the status only";
