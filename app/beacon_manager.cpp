@@ -60,7 +60,13 @@ void RequestEndAndWait(const wchar_t* doneEventName, HANDLE thread, RequestStop 
 }  // namespace
 
 kvCBeaconManager::kvCBeaconManager()
-    : receiver(L"COM4:", 4800, 0, 8, 0, 0), statusThread([this] { PollStatus(); }) {
+    : receiver(L"COM4:", 4800, 0, 8, 0, 0),
+      statusThread([this] { PollStatus(); }),
+      staleStatusTimer(
+          kStatusSilence, [this] { return readerThread.LastSignalStatus(); }, [this] { CheckStatusSilence(); }) {
+    readerThread.SetPortLostHandler([this] {
+        if (mainWindow) PostMessageW(mainWindow, WM_PORT_CLOSED, 0, 0);
+    });
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};
@@ -91,6 +97,7 @@ BOOL kvCBeaconManager::Start() {
     statusThreadStarted = statusThread.StartThread();
     readerThread.AttachReceiver(&receiver);
     readerThreadStarted = readerThread.StartThread();
+    staleStatusTimer.Start();
     return readerThreadStarted;
 }
 
@@ -105,6 +112,7 @@ BOOL kvCBeaconManager::Stop() {
 }
 
 void kvCBeaconManager::EndWorkerThreads(BOOL closePorts) {
+    staleStatusTimer.Stop();
     if (workerThreadsEnded || (!statusThreadStarted && !readerThreadStarted)) return;
     workerThreadsEnded = TRUE;
     if (statusThreadStarted)
@@ -150,6 +158,21 @@ BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise,
 
 void kvCBeaconManager::NotifySiteChanged() {
     if (mainWindow) PostMessageW(mainWindow, WM_SITE_CHANGED, 0, 0);
+}
+
+void kvCBeaconManager::CheckStatusSilence() {
+    // IsLinkOpen takes the command lock, so it comes before the state lock.
+    if (activePage != 1 || !IsLinkOpen()) return;
+    {
+        std::lock_guard lock(stateLock);
+        // Under the lock a poll takes to record a report, so a report read
+        // just now is never marked stale.
+        const auto silent = std::chrono::steady_clock::now() - readerThread.LastSignalStatus();
+        if (statusStale || silent < kStatusSilence) return;
+        statusStale = TRUE;
+        locked = FALSE;
+    }
+    NotifyStatusChanged();
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {

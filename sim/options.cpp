@@ -70,6 +70,27 @@ const OptionRow kOptionRows[] = {
     {"--disconnect-after", nullptr,
      [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.disconnectAfter); },
      "seconds above 0, up to 86400"},
+    {"--silent-after", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.silentAfter); },
+     "seconds above 0, up to 86400"},
+    {"--noise-after", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.noiseAfter); },
+     "seconds above 0, up to 86400"},
+    {"--noise-seconds", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.noiseSeconds); },
+     "seconds above 0, up to 86400"},
+    {"--burst-after", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.burstAfter); },
+     "seconds above 0, up to 86400"},
+    {"--status-log", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         o.statusLog = v;
+         return !v.empty();
+     },
+     "a file"},
+    {"--wrong-checksums", &SimOptions::wrongChecksums, nullptr, ""},
+    {"--fill-line", &SimOptions::fillLine, nullptr, ""},
+    {"--count-strength", &SimOptions::countStrength, nullptr, ""},
     {"--channel-field", &SimOptions::channelField, nullptr, ""},
     {"--silent", &SimOptions::silent, nullptr, ""},
     {"--garbage", &SimOptions::garbage, nullptr, ""},
@@ -144,6 +165,19 @@ const char* UsageText() {
            "  --garbage             send random bytes (never '$') between sentences\n"
            "  --drop-acks           never send $PCSI,ACK\n"
            "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
+           "  --silent-after S      go silent after S seconds (commands are still read)\n"
+           "  --wrong-checksums     follow each $CRMSS with a copy whose readings are 88\n"
+           "                        and whose checksum is wrong\n"
+           "  --noise-after S       after S seconds, random bytes at the full line rate\n"
+           "                        (480 a second) instead of sentences, for\n"
+           "  --noise-seconds S     that many seconds (default 10)\n"
+           "  --burst-after S       after S seconds, 100000 bytes of text without a line\n"
+           "                        end, as fast as the terminal takes them\n"
+           "  --fill-line           keep the line full (480 bytes a second) with $GPTXT\n"
+           "                        sentences between the receiver's own\n"
+           "  --count-strength      each $CRMSS's strength one more than the last (10-99)\n"
+           "  --status-log FILE     append \"SECONDS SENTENCE\" for each $CRMSS as its first\n"
+           "                        byte is written (SECONDS on the monotonic clock)\n"
            "  --help                show this text\n"
            "\n"
            "It also stops when the reader of its standard output (a pipe) goes away.\n"

@@ -40,6 +40,7 @@ struct OutgoingSentence {
 struct ModelSettings {
     double searchSeconds = 4.0;
     bool channelField = false;  // $CRMSS with decimals and a channel field
+    bool countStrength = false;  // strengths 10, 11 ... 99, 10 ... one per status
 };
 
 class ReceiverModel {
@@ -87,6 +88,7 @@ private:
     Clock::duration statusPeriod{};
     Clock::time_point nextStatusAt = Clock::time_point::max();
     bool fullStatus = false;
+    int statusCount = 0;
 };
 
 }  // namespace sim
