@@ -184,7 +184,7 @@ void kvCBeaconReaderThread::CloseLostDevice(HANDLE device) {
         return true;
     });
     if (!closed) return;
-    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: closed %s: the device is gone (read failed)\n\r", name.c_str());
+    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: %s closed, its device is gone (a read failed)\n\r", name.c_str());
     if (portLost) portLost();
 }
 

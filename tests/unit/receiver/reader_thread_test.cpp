@@ -229,6 +229,47 @@ TEST_F(ReaderThreadTest, PortClosedAndReopenedWhileReadingKeepsQueueAndResumes) 
     EXPECT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); })) << "the new device is bounded too";
 }
 
+TEST_F(ReaderThreadTest, DeviceGoneClosesThePortSaysWhyAndTellsTheController) {
+    std::atomic<int> told{0};
+    reader->SetPortLostHandler([&] { ++told; });
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return !reader->IsInputOpen(); })) << "the hang-up closes the port";
+    EXPECT_TRUE(WaitUntil([&] { return told == 1; }));
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread: COM4: closed, its device is gone"),
+              std::string::npos)
+        << prefix.DebugLog();
+    Sleep(300);
+    EXPECT_EQ(told, 1) << "once";
+}
+
+TEST_F(ReaderThreadTest, PortClosedByItsOwnerIsNotReportedAsLost) {
+    std::atomic<int> told{0};
+    reader->SetPortLostHandler([&] { ++told; });
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
+    ASSERT_TRUE(ClosePort());
+    Sleep(500);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(prefix.DebugLog().find("the device is gone"), std::string::npos);
+}
+
+// Ten seconds of a full 4800-baud line in one go: the old pace (16 bytes per
+// 100 ms) would need half a minute for it.
+TEST_F(ReaderThreadTest, ReaderKeepsUpWithAFullLine) {
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    std::string line;
+    int sentences = 0;
+    while (line.size() < 4800) line += WithChecksum("$GPTXT,01,01,02," + std::to_string(sentences++)) + "\r\n";
+    line += "$CRMSS,27,18,313.0,100*4E\r\n";
+    ASSERT_TRUE(pty.WriteMaster(line, std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS,27,18"); }, std::chrono::seconds(10)));
+}
+
 std::size_t CountOf(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
