@@ -69,6 +69,7 @@
 #include "platform/kernel/text.h"
 #include "receiver/received_sentence.h"
 #include "receiver/receiver_port.h"
+#include "receiver/receiver_sentences.h"
 #include "receiver/sentence_queue.h"
 #include "serial/nmea_port.h"
 
@@ -240,6 +241,15 @@ BOOL kvCBeaconReaderThread::AwaitReply(kvEReceivedKind wanted, kvSReceivedSenten
         if (pass == kReplyPasses) return FALSE;
         Sleep(kReplyPassPause);
     }
+}
+
+BOOL kvCBeaconReaderThread::TakeQueuedAck() {
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort) return FALSE;
+    kvSReceivedSentence reply;
+    kvCCriticalSectionLock queue(queueLock);
+    return TakeQueuedReply(sentenceQueue, kvEReceivedKind::kAcknowledgement, &reply);
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {

@@ -31,6 +31,9 @@ public:
     BOOL PrepareReceiver();
     void DiscardInput();
     BOOL WaitForAck();
+    // Looks once, without waiting, for an acknowledgement among the queued
+    // sentences; the ones before it are consumed, as a wait consumes them.
+    BOOL TakeQueuedAck();
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);

@@ -96,6 +96,7 @@ const OptionRow kOptionRows[] = {
     {"--garbage", &SimOptions::garbage, nullptr, ""},
     {"--drop-acks", &SimOptions::dropAcks, nullptr, ""},
     {"--help", &SimOptions::help, nullptr, ""},
+    {"--version", &SimOptions::version, nullptr, ""},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -179,6 +180,7 @@ const char* UsageText() {
            "  --status-log FILE     append \"SECONDS SENTENCE\" for each $CRMSS as its first\n"
            "                        byte is written (SECONDS on the monotonic clock)\n"
            "  --help                show this text\n"
+           "  --version             show the version\n"
            "\n"
            "It also stops when the reader of its standard output (a pipe) goes away.\n"
            "Links are removed when the simulator ends.\n";

@@ -26,6 +26,7 @@ struct SimOptions {
     bool countStrength = false;    // --count-strength
     std::string statusLog;         // --status-log FILE
     bool help = false;             // --help
+    bool version = false;          // --version
 };
 
 // FALSE with a message naming the offending argument.
