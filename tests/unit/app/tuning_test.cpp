@@ -487,3 +487,59 @@ TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {
     EXPECT_EQ(state.frequency, 0.0);
     EXPECT_EQ(state.signalToNoise, 0);
 }
+
+namespace {
+
+// A report as the reader thread receives it: checked, timed and queued.
+void Receive(kvCBeaconManager& manager, const std::wstring& sentence) {
+    const std::string bytes(sentence.begin(), sentence.end());
+    const std::string line = bytes + "\r\n";
+    manager.readerThread.ProcessReceivedBytes(reinterpret_cast<const BYTE*>(line.data()),
+                                              static_cast<DWORD>(line.size()));
+}
+
+BOOL IsStale(kvCBeaconManager& manager) {
+    std::lock_guard lock(manager.stateLock);
+    return manager.statusStale;
+}
+
+}  // namespace
+
+TEST_F(LockStateMachine, SilenceMakesTheReadingsStaleUntilTheNextReport) {
+    manager->tuneMode = kTuneBySite;
+    Receive(*manager, SignalStatus(12));
+    EXPECT_TRUE(manager->PollStatus());
+    ASSERT_TRUE(CopyState(*manager).locked);
+    recorder.Take();
+
+    manager->CheckStatusSilence();
+    EXPECT_FALSE(IsStale(*manager)) << "a report came just now";
+    EXPECT_TRUE(recorder.Take().empty());
+
+    // No report for the silence limit (5 s of real time).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            manager->CheckStatusSilence();
+            return IsStale(*manager) == TRUE;
+        },
+        std::chrono::seconds(15)));
+    EXPECT_FALSE(CopyState(*manager).locked) << "so the next lock is a lock gained";
+    EXPECT_EQ(recorder.Take(), kStatusOnly);
+    manager->CheckStatusSilence();
+    EXPECT_TRUE(recorder.Take().empty()) << "told once";
+
+    Receive(*manager, SignalStatus(12));
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_FALSE(IsStale(*manager));
+    EXPECT_TRUE(CopyState(*manager).locked);
+}
+
+TEST_F(LockStateMachine, SilenceIsNotWatchedOffTheStatusPage) {
+    manager->activePage = kConfigurationActive;
+    manager->CheckStatusSilence();  // nothing has ever been reported
+    EXPECT_FALSE(IsStale(*manager));
+    EXPECT_TRUE(recorder.Take().empty());
+    manager->activePage = kStatusActive;
+    manager->CheckStatusSilence();
+    EXPECT_TRUE(IsStale(*manager));
+}
