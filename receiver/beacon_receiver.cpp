@@ -103,16 +103,16 @@ void kvCBeaconReceiver::ReadFullStatus(wchar_t** field1, LONG* field2, double* f
     const kvSFullStatus status =
         AwaitReply(kvEReceivedKind::kFullStatus, &reply) ? reply.fullStatus : kvSFullStatus{};
     AssignText(field1, status.field1.c_str());
+    AssignText(field4, status.field4.c_str());
+    AssignText(field6, status.field6.c_str());
+    AssignText(field9, status.field9.c_str());
+    AssignText(field12, status.field12.c_str());
     *field2 = status.field2;
     *frequency = status.frequency;
-    AssignText(field4, status.field4.c_str());
     *mskRate = status.mskRate;
-    AssignText(field6, status.field6.c_str());
     *signalStrength = status.signalStrength;
     *signalToNoise = status.signalToNoise;
-    AssignText(field9, status.field9.c_str());
     *field10 = status.field10;
     *stationId = status.stationId;
-    AssignText(field12, status.field12.c_str());
     *field13 = status.field13;
 }

@@ -26,8 +26,8 @@
 //                nothing queued. Waits never interleave, so one never eats
 //                the reply another is waiting for.
 //   queueLock    the sentence queue itself, held only briefly: by the thread
-//                while it appends one text, and by a wait while it takes the
-//                queued lines of one pass (ReadLine pops the queue unlocked).
+//                while it appends one text, and by a wait while it takes
+//                what one pass takes (the queue has no lock of its own).
 // Order: replyLock before queueLock; commandLock is never held with either.
 //
 // Waiting. A wait makes up to ten passes 200 ms apart, as the port's
@@ -185,7 +185,7 @@ void kvCBeaconReaderThread::CloseLostDevice(HANDLE device) {
         return true;
     });
     if (!closed) return;
-    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: %s closed, its device is gone (a read failed)\n\r", name.c_str());
+    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: %s closed, its device is gone (a read failed)\n", name.c_str());
     if (portLost) portLost();
 }
 
@@ -279,7 +279,7 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
 
 void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {
     const unsigned dropped = ++droppedSentences;
-    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: dropped %s: %s (%u dropped)\n\r", SentenceName(text).c_str(),
+    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: dropped %s: %s (%u dropped)\n", SentenceName(text).c_str(),
                  reason, dropped);
 }
 

@@ -32,7 +32,7 @@ public:
     void DiscardInput();
     BOOL WaitForAck();
     // Looks once, without waiting, for an acknowledgement among the queued
-    // sentences; the ones before it are consumed, as a wait consumes them.
+    // sentences; it takes what one pass of WaitForAck would take.
     BOOL TakeQueuedAck();
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,

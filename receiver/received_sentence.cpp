@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <iterator>
 #include <string_view>
+#include <variant>
 
 #include "receiver/receiver_sentences.h"
 #include "serial/nmea_port.h"
@@ -56,22 +57,26 @@ void DecodeSignalStatus(kvCFields& fields, kvSReceivedSentence& out) {
 // $PCSI,ACK*6C
 void DecodeAcknowledgement(kvCFields&, kvSReceivedSentence&) {}
 
+void ReadField(kvCFields& fields, std::wstring& out) { out = fields.Text(); }
+void ReadField(kvCFields& fields, LONG& out) { out = fields.Integer(); }
+void ReadField(kvCFields& fields, double& out) { out = fields.Real(); }
+
+// The 13 fields in the order they come.
+using kvTFullStatusField =
+    std::variant<std::wstring kvSFullStatus::*, LONG kvSFullStatus::*, double kvSFullStatus::*>;
+const kvTFullStatusField kFullStatusLayout[] = {
+    &kvSFullStatus::field1,         &kvSFullStatus::field2,        &kvSFullStatus::frequency,
+    &kvSFullStatus::field4,         &kvSFullStatus::mskRate,       &kvSFullStatus::field6,
+    &kvSFullStatus::signalStrength, &kvSFullStatus::signalToNoise, &kvSFullStatus::field9,
+    &kvSFullStatus::field10,        &kvSFullStatus::stationId,     &kvSFullStatus::field12,
+    &kvSFullStatus::field13,
+};
+static_assert(std::size(kFullStatusLayout) == kFullStatusFields);
+
 // $PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74
 void DecodeFullStatus(kvCFields& fields, kvSReceivedSentence& out) {
-    kvSFullStatus& status = out.fullStatus;
-    status.field1 = fields.Text();
-    status.field2 = fields.Integer();
-    status.frequency = fields.Real();
-    status.field4 = fields.Text();
-    status.mskRate = fields.Integer();
-    status.field6 = fields.Text();
-    status.signalStrength = fields.Integer();
-    status.signalToNoise = fields.Integer();
-    status.field9 = fields.Text();
-    status.field10 = fields.Integer();
-    status.stationId = fields.Integer();
-    status.field12 = fields.Text();
-    status.field13 = fields.Integer();
+    for (const kvTFullStatusField& field : kFullStatusLayout)
+        std::visit([&](auto member) { ReadField(fields, out.fullStatus.*member); }, field);
 }
 
 struct kvSSentenceFormat {

@@ -39,6 +39,19 @@ struct OptionRow {
     const char* valueError;
 };
 
+// The fault times: when a fault starts, or how long it lasts.
+template <double SimOptions::*seconds>
+bool StoreSecondsAboveZero(SimOptions& options, std::string_view value) {
+    return ParseSeconds(value, 0.001, options.*seconds);
+}
+constexpr char kSecondsAboveZero[] = "seconds above 0, up to 86400";
+
+template <std::string SimOptions::*text>
+bool StoreText(SimOptions& options, std::string_view value) {
+    options.*text = value;
+    return !value.empty();
+}
+
 const OptionRow kOptionRows[] = {
     {"--port", nullptr,
      [](SimOptions& o, std::string_view v) {
@@ -70,24 +83,11 @@ const OptionRow kOptionRows[] = {
     {"--disconnect-after", nullptr,
      [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.disconnectAfter); },
      "seconds above 0, up to 86400"},
-    {"--silent-after", nullptr,
-     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.silentAfter); },
-     "seconds above 0, up to 86400"},
-    {"--noise-after", nullptr,
-     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.noiseAfter); },
-     "seconds above 0, up to 86400"},
-    {"--noise-seconds", nullptr,
-     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.noiseSeconds); },
-     "seconds above 0, up to 86400"},
-    {"--burst-after", nullptr,
-     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.burstAfter); },
-     "seconds above 0, up to 86400"},
-    {"--status-log", nullptr,
-     [](SimOptions& o, std::string_view v) {
-         o.statusLog = v;
-         return !v.empty();
-     },
-     "a file"},
+    {"--silent-after", nullptr, StoreSecondsAboveZero<&SimOptions::silentAfter>, kSecondsAboveZero},
+    {"--noise-after", nullptr, StoreSecondsAboveZero<&SimOptions::noiseAfter>, kSecondsAboveZero},
+    {"--noise-seconds", nullptr, StoreSecondsAboveZero<&SimOptions::noiseSeconds>, kSecondsAboveZero},
+    {"--burst-after", nullptr, StoreSecondsAboveZero<&SimOptions::burstAfter>, kSecondsAboveZero},
+    {"--status-log", nullptr, StoreText<&SimOptions::statusLog>, "a file"},
     {"--wrong-checksums", &SimOptions::wrongChecksums, nullptr, ""},
     {"--fill-line", &SimOptions::fillLine, nullptr, ""},
     {"--count-strength", &SimOptions::countStrength, nullptr, ""},

@@ -229,12 +229,21 @@ TEST_F(ReaderThreadTest, PortClosedAndReopenedWhileReadingKeepsQueueAndResumes) 
     EXPECT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); })) << "the new device is bounded too";
 }
 
-TEST_F(ReaderThreadTest, DeviceGoneClosesThePortSaysWhyAndTellsTheController) {
+// The reader reading an open port, counting its reports of a lost device.
+class ReaderPortLostTest : public ReaderThreadTest {
+protected:
+    void SetUp() override {
+        ReaderThreadTest::SetUp();
+        reader->SetPortLostHandler([this] { ++told; });
+        ASSERT_TRUE(OpenPort());
+        AttachAndStart();
+        ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
+    }
+
     std::atomic<int> told{0};
-    reader->SetPortLostHandler([&] { ++told; });
-    ASSERT_TRUE(OpenPort());
-    AttachAndStart();
-    ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
+};
+
+TEST_F(ReaderPortLostTest, DeviceGoneClosesThePortSaysWhyAndTellsTheController) {
     pty.CloseMaster();
     ASSERT_TRUE(WaitUntil([&] { return !reader->IsInputOpen(); })) << "the hang-up closes the port";
     EXPECT_TRUE(WaitUntil([&] { return told == 1; }));
@@ -245,12 +254,7 @@ TEST_F(ReaderThreadTest, DeviceGoneClosesThePortSaysWhyAndTellsTheController) {
     EXPECT_EQ(told, 1) << "once";
 }
 
-TEST_F(ReaderThreadTest, PortClosedByItsOwnerIsNotReportedAsLost) {
-    std::atomic<int> told{0};
-    reader->SetPortLostHandler([&] { ++told; });
-    ASSERT_TRUE(OpenPort());
-    AttachAndStart();
-    ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
+TEST_F(ReaderPortLostTest, PortClosedByItsOwnerIsNotReportedAsLost) {
     ASSERT_TRUE(ClosePort());
     Sleep(500);
     EXPECT_EQ(told, 0);
