@@ -25,6 +25,10 @@ struct SimOptions {
     bool fillLine = false;         // --fill-line
     bool countStrength = false;    // --count-strength
     std::string statusLog;         // --status-log FILE
+    int stationId = 0;             // --station ID; 0: the strongest
+    int switchToId = 0;            // --switch-to ID; 0: never
+    double switchAfter = 5.0;      // --switch-after S
+    std::string commandPortName;   // --command-port COMn:, commands on a second terminal
     bool help = false;             // --help
     bool version = false;          // --version
 };
