@@ -258,9 +258,9 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading.");
     scan("closed again", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
     ASSERT_TRUE(driver.SelectItem(IDC_OUTPUT_LIST, L"COM1:"));
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Beacon connected for writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Able to open port for writing.") << "the input is closed";
     EXPECT_FALSE(Control(IDC_TEST_OUTPUT, kConfigurePage).enabled);
-    ASSERT_EQ(ReceiverPort().access, GENERIC_WRITE);
+    ASSERT_EQ(OutputPort().access, GENERIC_WRITE);
     std::vector<std::wstring> readable = Ports({3, 5, 7});
     // The receiver's port (COM1:) is not readable now, so the input list
     // selects its first item.
