@@ -472,7 +472,7 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
 }
 
 TEST_F(LockStateMachine, AHeldLockThatMovesIsIdentifiedAgain) {
-    manager->tuneMode = 0;
+    manager->tuneMode = kTuneAutomatic;
     Queue({SignalStatus(12, L"296.5", 200), FullStatus(452)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), kSiteThenStatus);
