@@ -24,6 +24,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/threads.h"
+#include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -108,6 +109,8 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
         instanceMutex = nullptr;
         return FALSE;
     }
+    // A receiver plugged in since the last run becomes a port.
+    LinkNewSerialPorts();
     // Without a shell there are no pages to make.
     if (shell && !shell->CreatePages()) return FALSE;
     Start();

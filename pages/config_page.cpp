@@ -7,6 +7,7 @@
 #include "app/wait_cursor.h"
 #include "pages/page_support.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -269,6 +270,7 @@ void kvCConfigPage::OnScanPorts() {
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);
     kvCStringList::RemoveAll(&outputNames);
+    LinkNewSerialPorts();
 
     // A snapshot under the command lock: a failed write on a worker thread
     // may close a port meanwhile.

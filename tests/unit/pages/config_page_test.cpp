@@ -276,6 +276,45 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     CloseSheet(false);
 }
 
+// A receiver plugged in shows up as the lowest free port at start and after
+// a scan, while the links already there stay as they are.
+TEST_F(ConfigPage, PluggedInReceiversBecomePortsAtStartAndAtScan) {
+    PutSites();
+    const std::string byId = prefix.SerialByIdPath();
+    std::filesystem::create_directories(byId);
+    PtyPair& linked = LinkPty(2);
+    auto plugIn = [&](const std::string& name) -> PtyPair& {
+        ptys.push_back(std::make_unique<PtyPair>());
+        PtyPair& pty = *ptys.back();
+        EXPECT_TRUE(pty.Valid());
+        EXPECT_EQ(::symlink(pty.SlavePath().c_str(), (byId + "/" + name).c_str()), 0) << name;
+        return pty;
+    };
+    auto linkText = [&](int number) {
+        std::error_code error;
+        return std::filesystem::read_symlink(prefix.Path() + "/dosdevices/com" + std::to_string(number), error).string();
+    };
+    plugIn("usb-First-if00-port0");
+    ASSERT_EQ(::symlink(linked.SlavePath().c_str(), (byId + "/usb-Linked-if00-port0").c_str()), 0);
+    StartProgram();
+    EXPECT_EQ(linkText(1), byId + "/usb-First-if00-port0");
+    EXPECT_EQ(linkText(2), linked.SlavePath());
+    EXPECT_EQ(linkText(3), "");
+
+    plugIn("usb-Second-if00-port0");
+    ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+    EXPECT_EQ(linkText(1), byId + "/usb-First-if00-port0");
+    EXPECT_EQ(linkText(2), linked.SlavePath());
+    EXPECT_EQ(linkText(3), byId + "/usb-Second-if00-port0");
+    EXPECT_EQ(Driver::ItemTextsOf(Control(IDC_INPUT_LIST, kConfigurePage)), Ports({1, 2, 3}));
+    const std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find("new link dosdevices/com1 -> " + byId + "/usb-First-if00-port0 (COM1:)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("new link dosdevices/com3 -> " + byId + "/usb-Second-if00-port0 (COM3:)"), std::string::npos)
+        << log;
+    CloseSheet(false);
+}
+
 TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
     PutSites();
     StartProgram();
