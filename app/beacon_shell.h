@@ -17,4 +17,7 @@ public:
     // from the reader thread. A shell without a port button need only redraw
     // the status.
     virtual void PortClosed() { StatusChanged(); }
+    // Makes the controller's page objects, at Initialize. FALSE, none left,
+    // when they cannot all be made.
+    virtual BOOL CreatePages() = 0;
 };

@@ -248,14 +248,9 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
 
 void kvCConfigPage::OnPortClosed(WPARAM, LPARAM) {
     if (!inputSlot || !outputSlot) return;  // no dialog yet
-    if (!inputSlot->IsPortOpen()) {
-        ShowOpenLabel(inputOpen);
-        EnableWindow(inputTest, TRUE);
-    }
-    if (!outputSlot->IsPortOpen()) {
-        ShowOpenLabel(outputOpen);
-        if (!IsChecked(samePortCheck)) EnableWindow(outputTest, TRUE);
-    }
+    RelabelClosedPorts();
+    if (!inputSlot->IsPortOpen()) EnableWindow(inputTest, TRUE);
+    if (!outputSlot->IsPortOpen() && !IsChecked(samePortCheck)) EnableWindow(outputTest, TRUE);
 }
 
 void kvCConfigPage::OnSamePortClicked() {

@@ -25,6 +25,7 @@ public:
     void SiteChanged() override;
     void StatusChanged() override;
     void PortClosed() override;
+    BOOL CreatePages() override;
 
 private:
     kvCBeaconManager& manager;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/beacon_manager.h"  // kLockThreshold, the program's lock
 #include "sim/nmea_text.h"
 #include "sim/receiver_command.h"
 #include "tests/support/sim_process.h"
@@ -27,7 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLockThreshold = 7;
 
 struct SiteLine {
     double kHz;
