@@ -32,6 +32,7 @@
 //     members it uses.
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "platform/window/win_api.h"
 #include "receiver/beacon_receiver.h"
@@ -62,7 +63,9 @@ public:
     BOOL Stop();
 
     void GetRegistrySettings();
-    void SaveRegistrySettings();
+    // All nine values in one replacement of the registry file, or none. FALSE
+    // when they could not be saved, with the reason in failure (when given).
+    BOOL SaveRegistrySettings(std::wstring* failure = nullptr);
     DWORD ReadRegistryDword(const wchar_t* subKey, const wchar_t* valueName, DWORD defaultValue);
     wchar_t* ReadRegistryString(const wchar_t* subKey, const wchar_t* valueName, const wchar_t* defaultText,
                                 wchar_t* result);

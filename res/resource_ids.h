@@ -34,6 +34,7 @@ enum : UINT {
     IDS_INPUT_PORT = 78,
     IDS_OUTPUT_PORT = 79,
     IDS_CONFIGURE_TITLE = 80,
+    IDS_SETTINGS_NOT_SAVED = 81,   // "Settings could not be saved: %s"
 };
 
 enum : UINT {
