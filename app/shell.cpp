@@ -11,6 +11,7 @@
 #include <new>
 
 #include "app/beacon_manager.h"
+#include "app/start_refusal.h"
 #include "app/user_text.h"
 #include "app/wait_cursor.h"
 #include "pages/config_page.h"
@@ -19,6 +20,7 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/named_objects.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -53,9 +55,13 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
         ReplaceCaption(*this, textBuffer);
 
     instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
-    if (!instanceMutex) return FALSE;
+    if (!instanceMutex) {
+        NoteStartRefusal(kvEStartRefusal::NoInstanceMutex, GetLastError());
+        return FALSE;
+    }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Another instance runs: leave it alone and end quietly.
+        // Another instance runs: leave it alone; the frontend says so.
+        NoteStartRefusal(kvEStartRefusal::AlreadyRunning, NamedMutexOwnerProcess(kInstanceMutexName));
         ReleaseMutex(instanceMutex);
         CloseHandle(instanceMutex);
         instanceMutex = nullptr;

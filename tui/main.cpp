@@ -2,9 +2,11 @@
 // apart from --help and --version.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/beacon_manager.h"
 #include "app/shell.h"
+#include "app/start_refusal.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
@@ -42,8 +44,9 @@ int main(int argc, char** argv) {
         }
     }
     InitTextLocale();
-    if (!EnsurePrefix(BundledCatalogue())) {
-        std::fprintf(stderr, "ostrel: cannot create the prefix %s\n", PrefixRoot().c_str());
+    std::string problem;
+    if (!EnsurePrefix(BundledCatalogue(), &problem)) {
+        std::fprintf(stderr, "ostrel: %s\n", problem.c_str());
         return 1;
     }
     BeaconManager();
@@ -52,6 +55,11 @@ int main(int argc, char** argv) {
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);
     kvSetWindowFrontend(nullptr);
     frontend.Stop();
+    std::string refusal;
+    if (DescribeStartRefusal("ostrel", refusal, exitCode)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return exitCode;
+    }
     if (frontend.NoTerminal()) {
         std::fputs("ostrel: needs a terminal (standard input and output)\n", stderr);
         return 1;

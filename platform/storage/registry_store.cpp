@@ -35,6 +35,7 @@
 
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/descriptor.h"
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 
@@ -42,29 +43,10 @@ namespace {
 
 constexpr off_t kLargestRegistryFile = 16 * 1024 * 1024;
 
-LSTATUS ErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return ERROR_FILE_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case ELOOP:
-            return ERROR_ACCESS_DENIED;
-        case ENOSPC:
-        case EDQUOT:
-            return ERROR_DISK_FULL;
-        case EROFS:
-            return ERROR_WRITE_PROTECT;
-        default:
-            return ERROR_GEN_FAILURE;
-    }
-}
-
 // A failure of the system call that set errno, said in the system's words.
 LSTATUS SystemFailure(int error, std::string& failure) {
     failure = std::strerror(error);
-    return ErrorFromErrno(error);
+    return static_cast<LSTATUS>(FileErrorFromErrno(error));
 }
 
 LSTATUS Failure(LSTATUS status, const char* what, std::string& failure) {
