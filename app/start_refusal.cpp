@@ -1,7 +1,7 @@
 #include "app/start_refusal.h"
 
 #include "platform/kernel/last_error.h"
-#include "platform/storage/prefix.h"
+#include "platform/kernel/prefix_root.h"
 
 namespace {
 

@@ -79,7 +79,7 @@ BOOL kvCConfigPage::HandleNotify(HWND dialog, LPARAM lParam) {
     kvCBeaconManager& manager = BeaconManager();
     switch (NotificationCode(lParam)) {
     case PSN_SETACTIVE:
-        manager.activePage = 0;
+        manager.activePage = kConfigurationActive;
         break;
     case PSN_APPLY: {
         std::wstring failure;
@@ -178,12 +178,12 @@ void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access)
 }
 
 void kvCConfigPage::OnTestInput() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     TestSelectedPort(*inputSlot, inputList, InputAccess());
 }
 
 void kvCConfigPage::OnTestOutput() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     TestSelectedPort(*outputSlot, outputList, GENERIC_WRITE);
 }
 
@@ -213,7 +213,7 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         EnableWindow(testButton, TRUE);
     } else if (OpenPortAndRelabel(slot, list, access, openButton)) {
         {
-            kvCWaitCursor busy(BeaconManager().waitCursor);
+            kvCWaitCursor busy(BeaconManager());
             PrepareAndTune();
         }
         ShowPortMessage(IDS_BEACON_CONNECTED, access);
@@ -250,7 +250,7 @@ void kvCConfigPage::OnSamePortClicked() {
 }
 
 void kvCConfigPage::OnScanPorts() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     SendMessageW(inputList, CB_RESETCONTENT, 0, 0);
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);

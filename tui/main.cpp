@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/beacon_manager.h"
-#include "app/shell.h"
 #include "app/start_refusal.h"
+#include "pages/shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
