@@ -22,8 +22,16 @@ bool SameTextNoCase(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
-// Part by part, without copying: a document may hold thousands of keys.
+std::wstring_view LastPart(std::wstring_view path) {
+    while (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
+    std::size_t slash = path.rfind(L'\\');
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+// Part by part, without copying, the last part first (keys that differ
+// mostly differ there): a document may hold thousands of keys.
 bool SamePath(std::wstring_view a, std::wstring_view b) {
+    if (!SameTextNoCase(LastPart(a), LastPart(b))) return false;
     for (;;) {
         std::wstring_view left = NextPart(a), right = NextPart(b);
         if (left.empty() || right.empty()) return left.empty() && right.empty();
