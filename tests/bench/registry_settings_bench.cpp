@@ -6,8 +6,6 @@
 //   build/default/tests/bench/registry_settings_bench
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "tests/bench/bench_prefix.h"
 
 namespace {
 
@@ -65,21 +64,11 @@ BENCHMARK(SettingsOnOk)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    InitTextLocale();
-    std::string prefix = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (!::mkdtemp(prefix.data())) return 1;
-    ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
-    ::unsetenv("OSTREL_DEBUG_LOG");
-    if (!EnsurePrefix(BundledCatalogue())) return 1;
-    const std::string registry = LargeRegistry();
-    std::ofstream(prefix + "/registry.reg", std::ios::binary) << registry;
-    std::fprintf(stderr, "registry.reg: %zu bytes, %d keys\n", registry.size(), kKeys + 1);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::error_code error;
-    std::filesystem::remove_all(prefix, error);
-    return 0;
+    return RunBenchmarksInTemporaryPrefix(argc, argv, [](const std::string& prefix) {
+        if (!EnsurePrefix(BundledCatalogue())) return false;
+        const std::string registry = LargeRegistry();
+        std::ofstream(prefix + "/registry.reg", std::ios::binary) << registry;
+        std::fprintf(stderr, "registry.reg: %zu bytes, %d keys\n", registry.size(), kKeys + 1);
+        return true;
+    });
 }

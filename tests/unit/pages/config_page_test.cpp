@@ -399,6 +399,14 @@ protected:
         EXPECT_NE(ReadFileText(root + "/registry.reg").find("\"TuneMode\"=dword:00000000"), std::string::npos);
         EXPECT_FALSE(Manager().running.load());
     }
+
+    // The program's prefix on disk, with the test's sites; the debug output
+    // stays outside it, so it can be written while the disk is full.
+    void UsePrefixOn(const SmallTmpfs& disk) {
+        ::setenv("OSTREL_PREFIX", disk.Path().c_str(), 1);
+        std::filesystem::create_directories(disk.Path() + "/MyDevice");
+        WriteFileText(disk.Path() + "/MyDevice/DGPSSites.csv", kTestSites);
+    }
 };
 
 }  // namespace
@@ -417,9 +425,7 @@ TEST_F(ConfigSaveFailure, AnObstacleAtTheTemporarysNameIsSaidAndOkWorksOnceItIsG
 TEST_F(ConfigSaveFailure, AFullDiskIsSaidAndOkWorksOnceThereIsRoom) {
     SmallTmpfs disk(prefix.Path() + "/small", 1 << 20);
     if (!disk.Available()) GTEST_SKIP() << disk.Why();
-    ::setenv("OSTREL_PREFIX", disk.Path().c_str(), 1);
-    std::filesystem::create_directories(disk.Path() + "/MyDevice");
-    WriteFileText(disk.Path() + "/MyDevice/DGPSSites.csv", kTestSites);
+    UsePrefixOn(disk);
     ExpectRefusedThenSaved(
         disk.Path(), [&] { disk.Fill(); }, [&] { disk.Free(); }, L"No space left on device");
 }
@@ -432,9 +438,7 @@ TEST_F(ConfigSaveFailure, AReadOnlyPrefixIsSaidAndOkWorksOnceItIsWritable) {
     // get a file system of their own.
     SmallTmpfs objects(disk.Path() + "/objects", 256 << 10);
     if (!objects.Available()) GTEST_SKIP() << objects.Why();
-    ::setenv("OSTREL_PREFIX", disk.Path().c_str(), 1);
-    std::filesystem::create_directories(disk.Path() + "/MyDevice");
-    WriteFileText(disk.Path() + "/MyDevice/DGPSSites.csv", kTestSites);
+    UsePrefixOn(disk);
     ExpectRefusedThenSaved(
         disk.Path(), [&] { ASSERT_TRUE(disk.SetReadOnly(true)); }, [&] { ASSERT_TRUE(disk.SetReadOnly(false)); },
         L"Read-only file system");

@@ -2,7 +2,6 @@
 // and how it ends when it cannot or need not run.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "tests/support/handle_guard.h"
+#include "tests/support/other_user.h"
 #include "tests/support/program_in_pty.h"
 #include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_prefix.h"
@@ -37,10 +37,11 @@ TEST(ProgramStart, ASecondInstanceSaysTheFirstRunsDrawsNothingAndExitsZero) {
 }
 
 TEST(ProgramStart, APrefixOfAnotherUserEndsWithTheReasonAndStatusOne) {
-    if (::geteuid() != 0 || !::getpwnam("nobody")) GTEST_SKIP() << "needs root and a nobody account";
+    std::string why;
+    const std::optional<uid_t> other = OtherUser(why);
+    if (!other) GTEST_SKIP() << why;
     TempPrefix prefix;
-    const uid_t nobody = ::getpwnam("nobody")->pw_uid;
-    ASSERT_EQ(::chown(prefix.Path().c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(prefix.Path().c_str(), *other, *other), 0);
     ProgramInPty ostrel({OSTREL_PROGRAM_PATH});
     EXPECT_EQ(ostrel.Wait(), 1);
     EXPECT_NE(ostrel.Output().find("ostrel: " + prefix.Path() + " belongs to another user"), std::string::npos)

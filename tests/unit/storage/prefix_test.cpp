@@ -2,7 +2,6 @@
 // one else in, and the bundled catalogue put in place whole.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "data/bundled_catalogue.h"
 #include "platform/storage/prefix.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_prefix.h"
 
 namespace fs = std::filesystem;
@@ -20,18 +20,6 @@ namespace {
 
 constexpr const char* kFolders[] = {"", "/MyDevice", "/Windows", "/dosdevices", "/objects", "/run"};
 
-std::optional<uid_t> OtherUser(std::string& why) {
-    if (::geteuid() != 0) {
-        why = "not root, so folders of another user cannot be made";
-        return std::nullopt;
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) {
-        why = "no nobody account";
-        return std::nullopt;
-    }
-    return nobody->pw_uid;
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat info{};
@@ -43,6 +31,12 @@ struct InnerPrefix {
     TempPrefix outer;
     std::string path = outer.Path() + "/prefix";
     InnerPrefix() { ::setenv("OSTREL_PREFIX", path.c_str(), 1); }
+    // Made as a start makes it, with the run/ folder a status tool keeps.
+    bool MakeWithRun() {
+        if (!EnsurePrefix(BundledCatalogue())) return false;
+        fs::create_directories(path + "/run");
+        return true;
+    }
 };
 
 }  // namespace
@@ -88,8 +82,7 @@ TEST(Prefix, AFolderOfAnotherUserIsRefusedUnlessSharingIsAllowed) {
     for (const char* folder : kFolders) {
         SCOPED_TRACE(*folder ? folder : "the prefix itself");
         InnerPrefix prefix;
-        ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
-        fs::create_directories(prefix.path + "/run");
+        ASSERT_TRUE(prefix.MakeWithRun());
         const std::string path = prefix.path + folder;
         ASSERT_EQ(::chown(path.c_str(), *other, *other), 0);
 
@@ -112,8 +105,7 @@ TEST(Prefix, WriteBitsForGroupAndOthersAreClearedWithAWarning) {
     for (const char* folder : kFolders) {
         SCOPED_TRACE(*folder ? folder : "the prefix itself");
         InnerPrefix prefix;
-        ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
-        fs::create_directories(prefix.path + "/run");
+        ASSERT_TRUE(prefix.MakeWithRun());
         const std::string path = prefix.path + folder;
         ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
         ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "platform/storage/registry.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/kernel/child_process.h"
 
@@ -54,20 +54,6 @@ int InChild(const std::function<int()>& body, std::chrono::seconds timeout = std
     return WaitForExit(pid, timeout);
 }
 
-// The nobody account, for files of another user; nullopt when there is none
-// or this test cannot give files away.
-std::optional<uid_t> OtherUser(std::string& why) {
-    if (::geteuid() != 0) {
-        why = "not root, so files of another user cannot be made";
-        return std::nullopt;
-    }
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) {
-        why = "no nobody account";
-        return std::nullopt;
-    }
-    return nobody->pw_uid;
-}
 
 }  // namespace
 
