@@ -22,6 +22,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/named_objects.h"
+#include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -58,6 +59,8 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
         instanceMutex = nullptr;
         return FALSE;
     }
+    // A receiver plugged in since the last run becomes a port.
+    LinkNewSerialPorts();
 
     configPage = new (std::nothrow) kvCConfigPage(instance);
     tunePage = new (std::nothrow) kvCTunePage(instance);

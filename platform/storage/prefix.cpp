@@ -4,20 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <filesystem>
-#include <vector>
 
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/descriptor.h"
 #include "platform/kernel/text.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,10 +34,9 @@ void MakeParentDirectories(const std::string& path) {
 // A folder of the prefix (or the prefix itself): made 0700 when missing, and
 // made by another start a moment ago is as good. One of another user is
 // refused unless sharing is allowed; one of the user's own that group or
-// others may write loses those bits. created says whether this call made it.
-bool UsePrivateDirectory(const std::string& path, bool& created, std::string& problem) {
-    created = ::mkdir(path.c_str(), 0700) == 0;
-    if (!created && errno != EEXIST) {
+// others may write loses those bits.
+bool UsePrivateDirectory(const std::string& path, std::string& problem) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         problem = SystemProblem("cannot create", path);
         return false;
     }
@@ -120,19 +114,6 @@ bool SeedCatalogue(const std::string& windows, std::string_view bundled, std::st
     return true;
 }
 
-void LinkSerialPortsById(const std::string& dosdevices) {
-    std::error_code error;
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", error)) entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    for (std::size_t i = 0; i < entries.size() && i < 9; ++i) {
-        std::string link = dosdevices + "/com" + std::to_string(i + 1);
-        if (::symlink(entries[i].c_str(), link.c_str()) != 0) {
-            NKDbgPrintfW(L"[DGPS] prefix: cannot link %s\n", MultiByteToWide(link).c_str());
-        }
-    }
-}
-
 }  // namespace
 
 BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem) {
@@ -143,17 +124,13 @@ BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem) {
     };
     const std::string root = PrefixRoot();
     MakeParentDirectories(root);
-    bool created = false;
-    if (!UsePrivateDirectory(root, created, why)) return fail();
-    for (const char* folder : {"/MyDevice", "/Windows", "/objects"})
-        if (!UsePrivateDirectory(root + folder, created, why)) return fail();
-    const std::string dosdevices = root + "/dosdevices";
-    if (!UsePrivateDirectory(dosdevices, created, why)) return fail();
-    if (created) LinkSerialPortsById(dosdevices);
+    if (!UsePrivateDirectory(root, why)) return fail();
+    for (const char* folder : {"/MyDevice", "/Windows", "/objects", "/dosdevices"})
+        if (!UsePrivateDirectory(root + folder, why)) return fail();
     // Kept by a tool that reports the status; only checked here.
     const std::string run = root + "/run";
     struct stat info{};
-    if (::lstat(run.c_str(), &info) == 0 && !UsePrivateDirectory(run, created, why)) return fail();
+    if (::lstat(run.c_str(), &info) == 0 && !UsePrivateDirectory(run, why)) return fail();
     if (!SeedCatalogue(root + "/Windows", bundledCatalogue, why)) return fail();
     return TRUE;
 }

@@ -14,8 +14,8 @@
 
 // Creates the prefix (0700) with MyDevice/, Windows/, objects/ and
 // dosdevices/ when missing (another start making them at the same moment is
-// no failure); a new dosdevices/ gets com1... linked to /dev/serial/by-id/
-// entries in sorted order. Seeds Windows/DGPSSites.csv with bundledCatalogue
+// no failure; the program links new serial devices at its start, see
+// serial_by_id.h). Seeds Windows/DGPSSites.csv with bundledCatalogue
 // when that file is missing. The prefix is the user's own: a folder of it
 // owned by another user is refused unless OSTREL_ALLOW_SHARED_PREFIX=1 (then
 // it is used as it is, with a debug line); one of the user's that group or

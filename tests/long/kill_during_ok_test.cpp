@@ -27,8 +27,8 @@ struct SettingsLine {
 
 // Each value before differs from what the save writes: the stored station
 // has bits above the low 16 (saved without them), the site's values are
-// replaced by the catalogue's, the output port's name is too long to read
-// (so both ports save as "COM1:"), and "TuneMode" is a text, read as 0.
+// replaced by the catalogue's, both port names are too long to read (so
+// both ports save as "COM1:"), and "TuneMode" is a text, read as 0.
 std::vector<SettingsLine> Lines() {
     return {
         {"SID", "dword:000101eb", "dword:000001eb"},
@@ -37,7 +37,7 @@ std::vector<SettingsLine> Lines() {
         {"Region", "\"Old region\"", "\"Europe\""},
         {"Country", "\"Old country\"", "\"Germany\""},
         {"Beacon", "\"Old beacon\"", "\"Helgoland\""},
-        {"BeaconToDevicePort", "\"COM7:\"", "\"COM1:\""},
+        {"BeaconToDevicePort", "\"" + std::string(300, 'Y') + "\"", "\"COM1:\""},
         {"DeviceToBeaconPort", "\"" + std::string(300, 'X') + "\"", "\"COM1:\""},
         {"TuneMode", "\"2\"", "dword:00000000"},
     };

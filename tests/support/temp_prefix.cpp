@@ -14,6 +14,8 @@ TempPrefix::TempPrefix() {
     path = pattern;
     ::setenv("OSTREL_PREFIX", path.c_str(), 1);
     ::setenv("OSTREL_DEBUG_LOG", (path + "/debug.log").c_str(), 1);
+    // Never the machine's own receivers; tests that plug one in make this folder.
+    ::setenv("OSTREL_SERIAL_BY_ID_DIR", SerialByIdPath().c_str(), 1);
 }
 
 TempPrefix::~TempPrefix() {
@@ -21,9 +23,22 @@ TempPrefix::~TempPrefix() {
     std::filesystem::remove_all(path, error);
     ::unsetenv("OSTREL_PREFIX");
     ::unsetenv("OSTREL_DEBUG_LOG");
+    ::unsetenv("OSTREL_SERIAL_BY_ID_DIR");
 }
 
-std::string TempPrefix::DebugLog() const { return ReadFileText(path + "/debug.log"); }
+std::string TempPrefix::SerialByIdPath() const { return path + "/serial-by-id"; }
+
+std::string TempPrefix::RawDebugLog() const { return ReadFileText(path + "/debug.log"); }
+
+std::string TempPrefix::DebugLog() const {
+    std::istringstream raw(RawDebugLog());
+    std::string text;
+    for (std::string line; std::getline(raw, line);) {
+        const std::size_t space = line.find(' ');
+        text += (space == std::string::npos ? line : line.substr(space + 1)) + '\n';
+    }
+    return text;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

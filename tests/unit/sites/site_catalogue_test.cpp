@@ -37,7 +37,7 @@ TEST(SiteSearch, FileTwoLevelsDownIsLoadedAndWindowsIsNotSearched) {
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n\r"),
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n"),
               std::string::npos) << log;
     EXPECT_EQ(log.find("Windows"), std::string::npos) << log;
 }
@@ -75,9 +75,9 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
     std::string log = prefix.DebugLog();
     EXPECT_EQ(CountOf(log, "[MessageBox] Korvex Beacon Configuration: Could not open Beacon Site file.\n"), 1) << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos)
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n\r"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n"), std::string::npos) << log;
 }
 
 TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
@@ -129,7 +129,7 @@ TEST(SiteSearch, NothingFoundIsOnlyADebugLine) {
     PutDirectory(prefix, "Windows");
     kvCSiteCatalogue catalogue;
     EXPECT_FALSE(catalogue.LoadSiteList());
-    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n\r");
+    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n");
     EXPECT_EQ(catalogue.FindSiteById(491), nullptr);
 }
 
@@ -145,7 +145,7 @@ TEST(SiteSearch, LinksToDirectoriesAreNotFollowed) {
     kvCSiteCatalogue catalogue;
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n\r"),
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n"),
               std::string::npos);
 }
 
@@ -189,8 +189,8 @@ TEST(SiteLoading, LongFieldStopsTheFileAndKeepsWhatCameBefore) {
     EXPECT_DOUBLE_EQ(catalogue.allSites[1]->GetFrequency(), 0.0);
     EXPECT_EQ(catalogue.FindSiteById(500), nullptr);
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n\r"), std::string::npos) << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos);
+    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n"), std::string::npos);
 }
 
 TEST(SiteLoading, CrLfLinesAndDroppedRecords) {
@@ -290,10 +290,8 @@ TEST(SiteIndex, AddSiteIgnoresNullAndIndexesARecordWithoutTexts) {
 
 TEST(BundledCatalogue, LoadsAllItsStationsInFiveRegions) {
     TempPrefix prefix;
-    UseUtf8Locale();
-    ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
     kvCSiteCatalogue catalogue;
-    ASSERT_TRUE(catalogue.LoadSiteList());
+    ASSERT_TRUE(LoadBundledCatalogue(catalogue));
     EXPECT_NE(prefix.DebugLog().find("loaded \\Windows\\DGPSSites.csv"), std::string::npos);
 
     std::string_view bytes = BundledCatalogue();
