@@ -246,11 +246,8 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         kvCWaitCursor busy(BeaconManager());
         answered = PrepareAndTune();
     }
-    // A write that failed meanwhile has closed the port.
-    if (!slot.IsPortOpen()) {
-        ShowOpenLabel(openButton);
-        EnableWindow(testButton, TRUE);
-    }
+    RelabelClosedPorts();
+    if (!slot.IsPortOpen()) EnableWindow(testButton, TRUE);
     if (answered) {
         ShowPortMessage(IDS_BEACON_CONNECTED, access);
         return;
@@ -276,8 +273,16 @@ void kvCConfigPage::OnSamePortClicked() {
     if (inputWasOpen) {
         OpenPortAndRelabel(*inputSlot, inputList, InputAccess(), inputOpen);
         if (samePort) PrepareAndTune();
+        RelabelClosedPorts();
     }
     EnableOutputControls(!samePort);
+}
+
+// A write that fails closes its port (serial_port.cpp), so after writing to
+// the receiver a button may name a port that is closed by now.
+void kvCConfigPage::RelabelClosedPorts() {
+    if (!inputSlot->IsPortOpen()) ShowOpenLabel(inputOpen);
+    if (!outputSlot->IsPortOpen()) ShowOpenLabel(outputOpen);
 }
 
 void kvCConfigPage::OnScanPorts() {

@@ -40,6 +40,7 @@ private:
     // when the prepare was written and the tune acknowledged.
     BOOL PrepareAndTune();
     BOOL BothDirectionsOpen() const;
+    void RelabelClosedPorts();
     void FillPortLists();
     void ShowGroupTexts(BOOL samePort);
     void EnableOutputControls(BOOL enable);
