@@ -60,6 +60,9 @@ enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneAc
 constexpr LONG kLockThreshold = 7;
 constexpr bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
 
+// The single-instance mutex: one running controller per prefix.
+inline constexpr const wchar_t* kInstanceMutexName = L"_____OSTREL_____";
+
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
 
@@ -70,6 +73,9 @@ public:
     kvCBeaconManager(const kvCBeaconManager&) = delete;
     kvCBeaconManager& operator=(const kvCBeaconManager&) = delete;
 
+    // Takes the caption, the single-instance mutex and (through the shell)
+    // the page objects, then starts. FALSE when another instance runs or the
+    // pages cannot be made.
     BOOL Initialize(HINSTANCE instance, HWND mainWindow);
     BOOL Start();
     BOOL Stop();

@@ -7,6 +7,7 @@
 #include "app/user_text.h"
 #include "app/wait_cursor.h"
 #include "pages/page_support.h"
+#include "pages/port_failure.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
@@ -178,8 +179,11 @@ void kvCConfigPage::FillPortLists() {
 
 void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access) {
     std::wstring name = ComboSelectedText(list);
-    BOOL opened = slot.TestPort(name.c_str(), kBeaconLine, access);
-    ShowPortMessage(opened ? IDS_PORT_TEST_OK : IDS_PORT_OPEN_FAILED, access);
+    if (slot.TestPort(name.c_str(), kBeaconLine, access)) {
+        ShowPortMessage(IDS_PORT_TEST_OK, access);
+    } else {
+        ShowPortFailure(access, name.c_str(), GetLastError());
+    }
 }
 
 void kvCConfigPage::OnTestInput() {
@@ -231,7 +235,8 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         return;
     }
     if (!OpenPortAndRelabel(slot, list, access, openButton)) {
-        ShowPortMessage(IDS_PORT_OPEN_FAILED, access);
+        const DWORD error = GetLastError();
+        ShowPortFailure(access, ComboSelectedText(list).c_str(), error);
         EnableWindow(testButton, TRUE);
         return;
     }

@@ -258,7 +258,7 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
 TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     const struct {
         const char* legend;
         DWORD interval;
@@ -283,7 +283,7 @@ TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles
 TEST_F(TuningWithSim, AUserTuneWithoutAcknowledgementWaitsTheSettleTimeAndTheAckWait) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations, {"--drop-acks"}));
     SetSite(L"Skagen", 296.5, 200, 452);
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     const auto begin = Clock::now();
     EXPECT_FALSE(manager->Tune(1));
     EXPECT_GE(Clock::now() - begin, 4000ms);
@@ -472,7 +472,7 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
 }
 
 TEST_F(LockStateMachine, AHeldLockThatMovesIsIdentifiedAgain) {
-    manager->tuneMode = 0;
+    manager->tuneMode = kTuneAutomatic;
     Queue({SignalStatus(12, L"296.5", 200), FullStatus(452)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), kSiteThenStatus);

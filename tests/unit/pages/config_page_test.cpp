@@ -102,7 +102,9 @@ TEST_F(ConfigPage, OpenPortPreparesAndTunesThenCloses) {
 
     // A port that cannot be opened keeps the button as it is.
     ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, L"COM2:"));
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Failed to open port for reading and writing.\n"
+              L"No such link or device: the port leads nowhere (is the receiver plugged in?).");
     EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
     EXPECT_TRUE(Control(IDC_TEST_INPUT, kConfigurePage).enabled);
     CloseSheet(false);
@@ -191,16 +193,18 @@ TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
         {"a free port, both ways", true, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
          L"Able to open port for reading and writing."},
         {"a dangling link", true, IDC_INPUT_LIST, L"COM2:", IDC_TEST_INPUT,
-         L"Failed to open port for reading and writing."},
+         L"Failed to open port for reading and writing.\n"
+         L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
         {"not a terminal", true, IDC_INPUT_LIST, L"COM4:", IDC_TEST_INPUT,
-         L"Failed to open port for reading and writing."},
+         L"Failed to open port for reading and writing.\nNot a serial device."},
         {"separate ports: input reads", false, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
          L"Able to open port for reading."},
         {"held by another program", false, IDC_INPUT_LIST, L"COM5:", IDC_TEST_INPUT,
-         L"Failed to open port for reading."},
+         L"Failed to open port for reading.\nIn use by another program."},
         {"output writes", false, IDC_OUTPUT_LIST, L"COM1:", IDC_TEST_OUTPUT, L"Able to open port for writing."},
         {"no link for output", false, IDC_OUTPUT_LIST, L"COM9:", IDC_TEST_OUTPUT,
-         L"Failed to open port for writing."},
+         L"Failed to open port for writing.\n"
+         L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.legend);
@@ -327,7 +331,8 @@ TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
         EXPECT_EQ(list->selection, -1) << id;
     }
     // Opening with nothing selected uses an empty name, which fails.
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Failed to open port for reading and writing.\nNo port chosen: scan for available ports first.");
     CloseSheet(false);
 }
 

@@ -200,7 +200,7 @@ TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
     }
     // The open had no frequency to tune to (the stored site is none): it
     // tuned automatically, and the mode became automatic.
-    EXPECT_EQ(Manager().tuneMode.load(), 0);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneAutomatic);
     EXPECT_EQ(Control(IDC_TUNE_AUTOMATIC).check, BST_CHECKED);
     ASSERT_TRUE(driver.Click(IDC_TUNE_BY_SITE));
     ASSERT_TRUE(driver.Click(IDC_TUNE));
