@@ -101,8 +101,9 @@ public:
     BOOL SelectStoredSite(WORD stationId, const kvSStoredSite& stored);
     BOOL SelectHeardSite(WORD stationId, double kHz, LONG bitRate);
     // Asks the receiver for its full status and makes the station it names
-    // the current site; TRUE when it named one.
-    BOOL IdentifyStation();
+    // the current site, the one heard where the receiver is locked; TRUE when
+    // it named one.
+    BOOL IdentifyStation(double lockedKHz, LONG lockedRate);
 
     BOOL Tune(DWORD statusInterval);
     BOOL PollStatus();
