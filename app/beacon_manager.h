@@ -33,6 +33,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/beacon_shell.h"
 #include "app/stale_status_timer.h"
@@ -81,7 +82,9 @@ public:
     BOOL Stop();
 
     void GetRegistrySettings();
-    void SaveRegistrySettings();
+    // All nine values in one replacement of the registry file, or none. FALSE
+    // when they could not be saved, with the reason in failure (when given).
+    BOOL SaveRegistrySettings(std::wstring* failure = nullptr);
     DWORD ReadRegistryDword(const wchar_t* subKey, const wchar_t* valueName, DWORD defaultValue);
     wchar_t* ReadRegistryString(const wchar_t* subKey, const wchar_t* valueName, const wchar_t* defaultText,
                                 wchar_t* result);
