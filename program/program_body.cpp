@@ -1,0 +1,70 @@
+#include "program/program_body.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "app/beacon_manager.h"
+#include "app/shell.h"
+#include "data/bundled_catalogue.h"
+#include "platform/kernel/text.h"
+#include "platform/storage/prefix.h"
+#include "platform/window/frontend.h"
+#include "res/resource_ids.h"
+
+namespace program {
+
+const char* const kPrefixHelp =
+    "Settings, port links and the site catalogue live in the prefix:\n"
+    "  $OSTREL_PREFIX, or ${XDG_DATA_HOME:-$HOME/.local/share}/ostrel\n"
+    "  dosdevices/com1 ... com9   links to serial devices (\"COM1:\" ...)\n"
+    "  Windows/DGPSSites.csv      the beacon site catalogue\n"
+    "  registry.reg               the saved settings\n"
+    "Set OSTREL_DEBUG_LOG=FILE to append debug output to FILE.\n";
+
+std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage,
+                                   OtherArguments others) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            std::fputs(kPrefixHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", name, OSTREL_VERSION);
+            return 0;
+        }
+    }
+    if (others == OtherArguments::Reject && argc > 1) {
+        std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", name, argv[1]);
+        return 2;
+    }
+    return std::nullopt;
+}
+
+int RunProgram(kvIWindowFrontend& frontend, const char* name) {
+    InitTextLocale();
+    if (!EnsurePrefix(BundledCatalogue())) {
+        std::fprintf(stderr, "%s: cannot create the prefix %s\n", name, PrefixRoot().c_str());
+        return 1;
+    }
+    BeaconManager();
+    kvSetWindowFrontend(&frontend);
+    int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);
+    kvSetWindowFrontend(nullptr);
+    return exitCode;
+}
+
+std::wstring MainWindowTitle() {
+    wchar_t title[256] = L"";
+    if (HWND window = BeaconManager().mainWindow) GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+    return title;
+}
+
+DialogFont PageFont() {
+    const kvSDialogTemplate* page = FindDialogTemplate(OstrelModule(), MAKEINTRESOURCEW(IDD_CONFIGURATION));
+    if (!page || !page->fontName) return {};
+    return {page->fontName, page->fontSize};
+}
+
+}  // namespace program

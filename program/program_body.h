@@ -1,0 +1,39 @@
+#pragma once
+// What the frontends' programs (ostrel, ostrel-gui) share: the standard
+// arguments, the prefix, the controller and the sheet, so both run the same
+// program with the same settings and the same single-instance mutex.
+#include <optional>
+#include <string>
+
+class kvIWindowFrontend;
+
+namespace program {
+
+// Where settings live, for --help.
+extern const char* const kPrefixHelp;
+
+enum class OtherArguments { Ignore, Reject };
+
+// --help prints usage (then kPrefixHelp) and --version the version: both
+// answer exit code 0. With Reject, any other argument is an error on one line
+// (exit code 2). Nothing: go on and run.
+std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage,
+                                   OtherArguments others);
+
+// Prepares the prefix, installs the frontend, runs the program (the sheet)
+// and removes the frontend again. Returns the exit code; 1 when the prefix
+// cannot be made (said on stderr).
+int RunProgram(kvIWindowFrontend& frontend, const char* name);
+
+// The main window's title, once the program has made its main window; empty
+// before.
+std::wstring MainWindowTitle();
+
+struct DialogFont {
+    std::wstring family;
+    int pointSize = 8;
+};
+// The font the pages' templates name.
+DialogFont PageFont();
+
+}  // namespace program
