@@ -52,7 +52,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto done = program::HandleArguments(argc, argv, "ostrel-gui", kUsage, program::OtherArguments::Reject))
+    if (auto done = program::HandleArguments(argc, argv, "ostrel-gui", kUsage))
         return *done;
     if (!HasDisplay()) {
         std::fputs("ostrel-gui: no display (DISPLAY and WAYLAND_DISPLAY are unset); try ostrel in a terminal\n", stderr);

@@ -7,6 +7,8 @@
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
 #include "res/resource_ids.h"
 
@@ -37,6 +39,19 @@ bool HeldWith(const wchar_t* name, const wchar_t* currentName, BOOL currentOpen,
     return currentOpen && currentAccess == access && NamesEqual(currentName, name);
 }
 
+// A port that refused reading and writing together may still take one of them.
+bool MayOpenWithLessAccess(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_DEVICE_NOT_CONNECTED:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 kvCPortSlot::kvCPortSlot(kvCSerialPort* port, kvCBeaconReaderThread* guard)
@@ -48,7 +63,7 @@ BOOL kvCPortSlot::OpenPort(const wchar_t* name, const kvSLineSettings& line, DWO
     if (!port) return FALSE;
     return Guarded([&] {
         COMMTIMEOUTS slotTimeouts = timeouts;
-        return port->OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
+        return port->OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits,
                                       access, &slotTimeouts);
     });
 }
@@ -66,8 +81,8 @@ BOOL kvCPortSlot::IsPortOpen() const {
 const wchar_t* kvCPortSlot::GetDeviceName() const { return port ? port->GetDeviceName() : nullptr; }
 
 BOOL kvCPortSlot::TestPort(const wchar_t* name, const kvSLineSettings& line, DWORD access) const {
-    kvCSerialPort probe(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved, access);
-    if (!probe.Open(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved, access))
+    kvCSerialPort probe(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access);
+    if (!probe.Open(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access))
         return FALSE;
     probe.Close();
     return TRUE;
@@ -100,7 +115,7 @@ void ShowPortMessage(UINT stringId, DWORD access) {
 BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
     COMMTIMEOUTS probeTimeouts = kPortTimeouts;
     const kvSLineSettings& line = kBeaconLine;
-    if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
+    if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits,
                                 access, &probeTimeouts))
         return FALSE;
     probe.Close();
@@ -114,7 +129,7 @@ void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess
     if (!readList && !writeList) return;
 
     const kvSLineSettings& line = kBeaconLine;
-    kvCSerialPort probe(L"", line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
+    kvCSerialPort probe(L"", line.baudRate, line.parity, line.byteSize, line.stopBits,
                         GENERIC_READ | GENERIC_WRITE);
     auto opensWith = [&](const wchar_t* name, DWORD access) {
         return HeldWith(name, currentName, currentOpen, currentAccess, access) || ProbePort(probe, name, access);
@@ -124,10 +139,17 @@ void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess
         wchar_t name[16];
         FormatWide(name, std::size(name), L"COM%d:", number);
         if (opensWith(name, GENERIC_READ | GENERIC_WRITE)) {
+            NKDbgPrintfW(L"[DGPS] ScanPorts: %s opens for reading and writing\n", name);
             if (writeList) kvCStringList::Append(writeList, name);
             if (readList) kvCStringList::Append(readList, name);
             continue;
         }
+        // The failed open has logged its reason; one mode alone fails the
+        // same way unless the reason was the access asked for (or the port
+        // is our own, held with one mode).
+        const bool ours = currentOpen && NamesEqual(currentName, name);
+        if (!ours && !MayOpenWithLessAccess(GetLastError())) continue;
+        kvCQuietDebugOutput quiet;
         if (readList && opensWith(name, GENERIC_READ)) {
             kvCStringList::Append(readList, name);
             continue;

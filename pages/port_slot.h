@@ -20,11 +20,10 @@ struct kvSLineSettings {
     DWORD parity;
     DWORD byteSize;
     DWORD stopBits;
-    DWORD reserved;
 };
 
 // The receiver's line: 4800 baud, 8 data bits, no parity, one stop bit.
-inline constexpr kvSLineSettings kBeaconLine{4800, NOPARITY, 8, ONESTOPBIT, 0};
+inline constexpr kvSLineSettings kBeaconLine{4800, NOPARITY, 8, ONESTOPBIT};
 
 class kvCPortSlot {
 public:

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/beacon_manager.h"
-#include "app/shell.h"
+#include "pages/shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
@@ -13,6 +13,10 @@
 #include "res/resource_ids.h"
 
 namespace program {
+
+namespace {
+constexpr int kUsageError = 2;
+}  // namespace
 
 const char* const kPrefixHelp =
     "Settings, port links and the site catalogue live in the prefix:\n"
@@ -22,24 +26,26 @@ const char* const kPrefixHelp =
     "  registry.reg               the saved settings\n"
     "Set OSTREL_DEBUG_LOG=FILE to append debug output to FILE.\n";
 
-std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage,
-                                   OtherArguments others) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(usage, stdout);
-            std::fputs(kPrefixHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", name, OSTREL_VERSION);
-            return 0;
-        }
+std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage) {
+    if (argc <= 1) return std::nullopt;
+    const auto known = [](const char* argument) {
+        return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+    };
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        std::fputs(kPrefixHelp, stdout);
+        return 0;
     }
-    if (others == OtherArguments::Reject && argc > 1) {
-        std::fprintf(stderr, "%s: unknown argument '%s' (try --help)\n", name, argv[1]);
-        return 2;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", name, OSTREL_VERSION);
+        return 0;
     }
-    return std::nullopt;
+    // The first word that is neither option, or the one too many.
+    int wrong = 1;
+    while (wrong < argc && known(argv[wrong])) ++wrong;
+    if (wrong == argc) wrong = 2;
+    std::fprintf(stderr, "%s: unexpected argument '%s' (%s takes only --help or --version)\n", name, argv[wrong], name);
+    return kUsageError;
 }
 
 int RunProgram(kvIWindowFrontend& frontend, const char* name) {

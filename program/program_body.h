@@ -12,13 +12,11 @@ namespace program {
 // Where settings live, for --help.
 extern const char* const kPrefixHelp;
 
-enum class OtherArguments { Ignore, Reject };
-
-// --help prints usage (then kPrefixHelp) and --version the version: both
-// answer exit code 0. With Reject, any other argument is an error on one line
-// (exit code 2). Nothing: go on and run.
-std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage,
-                                   OtherArguments others);
+// A program takes --help or --version and nothing else: --help prints usage
+// (then kPrefixHelp), --version the version, and both answer exit code 0;
+// anything else is an error on one line, exit code 2. Nothing: no arguments,
+// go on and run.
+std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage);
 
 // Prepares the prefix, installs the frontend, runs the program (the sheet)
 // and removes the frontend again. Returns the exit code; 1 when the prefix

@@ -29,6 +29,9 @@ public:
     BOOL PrepareReceiver();
     void DiscardInput();
     BOOL WaitForAck();
+    // Looks once, without waiting, for an acknowledgement among the queued
+    // sentences; the ones before it are consumed, as a wait consumes them.
+    BOOL TakeQueuedAck();
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);
@@ -44,7 +47,6 @@ public:
 
     // Sentence assembly on one received chunk (the thread calls it per read).
     void ProcessReceivedBytes(const BYTE* bytes, DWORD count);
-    static DWORD TakeSentencePiece(const BYTE* bytes, DWORD count, wchar_t* piece, DWORD capacity, BOOL* split);
 
     kvCStringList** sentenceQueue = nullptr;
     HANDLE threadHandle = nullptr;
@@ -62,6 +64,7 @@ private:
     HANDLE TakeDeviceToRead();
     // The receiver's reply wait while attached (see reader_thread.cpp).
     BOOL AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity);
+    BOOL TakeQueuedReply(kvCNmeaPort* input, const wchar_t* pattern, wchar_t* reply, unsigned capacity);
 
     kvCStringList* queueHead = nullptr;
     // Set by RequestStop, so the pause between reads ends at once.

@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/kernel/handle_table.h"
@@ -21,12 +22,11 @@ constexpr BYTE kLineEnd[] = {'\r', '\n'};
 }  // namespace
 
 kvCSerialPort::kvCSerialPort(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                             DWORD reserved, DWORD accessMode)
+                             DWORD accessMode)
     : baudRate(baudRate),
       parity(parity),
       byteSize(byteSize),
       stopBits(stopBits),
-      reserved(reserved),
       accessMode(accessMode) {
     AssignText(&deviceName, name);
 }
@@ -39,20 +39,20 @@ kvCSerialPort::~kvCSerialPort() {
 }
 
 BOOL kvCSerialPort::OpenWithTimeouts(const wchar_t* name, DWORD newBaudRate, DWORD newParity, DWORD newByteSize,
-                                     DWORD newStopBits, DWORD newReserved, DWORD newAccessMode,
+                                     DWORD newStopBits, DWORD newAccessMode,
                                      COMMTIMEOUTS* timeouts) {
-    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newReserved, newAccessMode, timeouts,
+    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newAccessMode, timeouts,
                       true);
 }
 
 BOOL kvCSerialPort::Open(const wchar_t* name, DWORD newBaudRate, DWORD newParity, DWORD newByteSize,
-                         DWORD newStopBits, DWORD newReserved, DWORD newAccessMode) {
-    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newReserved, newAccessMode, nullptr,
+                         DWORD newStopBits, DWORD newAccessMode) {
+    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newAccessMode, nullptr,
                       false);
 }
 
 BOOL kvCSerialPort::OpenDevice(const wchar_t* name, DWORD newBaudRate, DWORD newParity, DWORD newByteSize,
-                               DWORD newStopBits, DWORD newReserved, DWORD newAccessMode, COMMTIMEOUTS* timeouts,
+                               DWORD newStopBits, DWORD newAccessMode, COMMTIMEOUTS* timeouts,
                                bool configureWhenAccessZero) {
     if (IsOpen()) Close();
     HANDLE opened = CreateFileW(name, newAccessMode, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -84,7 +84,6 @@ BOOL kvCSerialPort::OpenDevice(const wchar_t* name, DWORD newBaudRate, DWORD new
     parity = newParity;
     byteSize = newByteSize;
     stopBits = newStopBits;
-    reserved = newReserved;
     accessMode = newAccessMode;
     return IsOpen();
 }
@@ -167,8 +166,13 @@ void kvCSerialPort::DiscardInput() {
     if (!IsOpen()) return;
     BYTE scratch[kDiscardBytes];
     for (int reads = 0; reads < kDiscardReads; ++reads) {
+        // Only what has arrived: a read of more would wait out the time-outs
+        // (seconds on a quiet line) for input that is not pending.
+        COMSTAT status;
+        HANDLE current = handle.load();
+        if (!current || !ClearCommError(current, nullptr, &status) || status.cbInQue == 0) return;
         DWORD count = 0;
-        if (!Read(scratch, std::size(scratch), &count) || count == 0) return;
+        if (!Read(scratch, std::min<DWORD>(status.cbInQue, kDiscardBytes), &count) || count == 0) return;
     }
 }
 

@@ -1,8 +1,10 @@
-// ostrel: the configuration sheet in the terminal. Arguments are ignored,
-// apart from --help and --version.
+// ostrel: the configuration sheet in the terminal. It takes --help and
+// --version and nothing else.
 #include <cstdio>
 
+#include "platform/kernel/text.h"
 #include "program/program_body.h"
+#include "tui/terminal_check.h"
 #include "tui/terminal_frontend.h"
 
 namespace {
@@ -18,8 +20,12 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto done = program::HandleArguments(argc, argv, "ostrel", kUsage, program::OtherArguments::Ignore))
-        return *done;
+    if (auto done = program::HandleArguments(argc, argv, "ostrel", kUsage)) return *done;
+    InitTextLocale();
+    if (const kvETerminalProblem problem = CheckTerminal(); problem != kvETerminalProblem::None) {
+        std::fprintf(stderr, "ostrel: %s\n", TerminalProblemText(problem).c_str());
+        return 1;
+    }
     kvCTerminalFrontend frontend;
     int exitCode = program::RunProgram(frontend, "ostrel");
     frontend.Stop();

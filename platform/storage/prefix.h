@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/prefix_root.h"
 #include "platform/kernel/win_types.h"
-
-// The prefix directory (not created).
-std::string PrefixRoot();
 
 // Creates the prefix (0700) with MyDevice/, Windows/ and dosdevices/ when
 // missing; a new dosdevices/ gets com1... linked to /dev/serial/by-id/ entries

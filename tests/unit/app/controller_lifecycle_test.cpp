@@ -59,7 +59,7 @@ TEST(ControllerLifecycle, StopWithThePortClosedEndsBothThreadsAndEmptiesTheCatal
 
     EXPECT_EQ(manager->Stop(), 0);
     ExpectStopped(*manager);
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n\r"), std::string::npos);
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n"), std::string::npos);
     EXPECT_EQ(CopyState(*manager).beacon, L"Last site") << "the current site outlives the catalogue";
 
     // A second Stop finds nothing to do: no retune, no waits.
@@ -91,11 +91,12 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
     ASSERT_TRUE(sim.Started()) << sim.Error();
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
-    manager->activePage = 2;
+    InstallWindowShell(*manager);
+    manager->activePage = kTuneActive;
     ASSERT_TRUE(manager->Start());
     ASSERT_TRUE(OpenReceiverPort(*manager));
     ASSERT_TRUE(manager->SelectSiteById(452));
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     ASSERT_TRUE(manager->Tune(1));  // status sentences every second from now on
 
     auto begin = Clock::now();

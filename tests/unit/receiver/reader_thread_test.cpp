@@ -52,7 +52,7 @@ protected:
     BOOL OpenPort() {
         return reader->WithCommandLock([this] {
             COMMTIMEOUTS timeouts = PortTimeouts();
-            return receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE,
+            return receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE,
                                                          &timeouts);
         });
     }
@@ -76,7 +76,7 @@ protected:
 
     TempPrefix prefix;
     PtyPair pty;
-    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0, 0};
+    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0};
     std::unique_ptr<kvCBeaconReaderThread> reader = std::make_unique<kvCBeaconReaderThread>();
     HANDLE done = nullptr;
 };
@@ -208,7 +208,7 @@ TEST_F(ReaderThreadTest, StopDuringPendingReadEndsPromptlyAndSignalsDoneOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_TIMEOUT) << "set once";
     EXPECT_TRUE(WaitForThreadEnd(reader->threadHandle, 2000));
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n\r"), std::string::npos);
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n"), std::string::npos);
     EXPECT_TRUE(receiver.inputPort->IsOpen()) << "stopping leaves the port to its owner";
 }
 

@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "app/beacon_manager.h"
 #include "data/bundled_catalogue.h"
+#include "pages/window_shell.h"
 #include "platform/storage/prefix.h"
 #include "res/resource_ids.h"
 #include "sites/site_catalogue.h"
@@ -35,7 +37,7 @@ TEST(SiteSearch, FileTwoLevelsDownIsLoadedAndWindowsIsNotSearched) {
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n\r"),
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n"),
               std::string::npos) << log;
     EXPECT_EQ(log.find("Windows"), std::string::npos) << log;
 }
@@ -64,20 +66,26 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
     PutFile(prefix, "MyDevice/later/DGPSSites.csv", kSiteA);           // not looked at
     PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
     const wchar_t* caption = L"Korvex Beacon Configuration";
+    kvCBeaconManager manager;
+    manager.instance = OstrelModule();
+    kvCWindowShell window(manager);
     kvCSiteCatalogue catalogue;
-    catalogue.SetMessageContext(OstrelModule(), &caption);
+    catalogue.SetMessageContext(&window, &caption);
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
     std::string log = prefix.DebugLog();
     EXPECT_EQ(CountOf(log, "[MessageBox] Korvex Beacon Configuration: Could not open Beacon Site file.\n"), 1) << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos)
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n\r"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n"), std::string::npos) << log;
 }
 
 TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
     TempPrefix prefix;
+    kvCBeaconManager manager;  // no instance, so no string table
+    kvCWindowShell window(manager);
     kvCSiteCatalogue catalogue;
+    catalogue.SetMessageContext(&window, nullptr);
     EXPECT_FALSE(catalogue.LoadBeaconListFile(L"\\MyDevice\\missing.csv"));
     EXPECT_EQ(CountOf(prefix.DebugLog(), "[MessageBox] : Could not open Beacon Site file.\n"), 1);
 }
@@ -98,7 +106,7 @@ TEST(SiteSearch, NothingFoundIsOnlyADebugLine) {
     PutDirectory(prefix, "Windows");
     kvCSiteCatalogue catalogue;
     EXPECT_FALSE(catalogue.LoadSiteList());
-    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n\r");
+    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n");
     EXPECT_EQ(catalogue.FindSiteById(491), nullptr);
 }
 
@@ -114,7 +122,7 @@ TEST(SiteSearch, LinksToDirectoriesAreNotFollowed) {
     kvCSiteCatalogue catalogue;
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n\r"),
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n"),
               std::string::npos);
 }
 
@@ -158,8 +166,8 @@ TEST(SiteLoading, LongFieldStopsTheFileAndKeepsWhatCameBefore) {
     EXPECT_DOUBLE_EQ(catalogue.allSites[1]->GetFrequency(), 0.0);
     EXPECT_EQ(catalogue.FindSiteById(500), nullptr);
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n\r"), std::string::npos) << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos);
+    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n"), std::string::npos);
 }
 
 TEST(SiteLoading, CrLfLinesAndDroppedRecords) {
