@@ -41,6 +41,7 @@
 #include "receiver/status_thread.h"
 #include "sites/beacon_site.h"
 #include "sites/site_catalogue.h"
+#include "sites/site_choice.h"
 
 class kvCTunePage;
 class kvCStatusPage;
@@ -58,6 +59,9 @@ enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneAc
 constexpr LONG kLockThreshold = 7;
 constexpr bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
 
+// The single-instance mutex: one running controller per prefix.
+inline constexpr const wchar_t* kInstanceMutexName = L"_____OSTREL_____";
+
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
 
@@ -68,6 +72,9 @@ public:
     kvCBeaconManager(const kvCBeaconManager&) = delete;
     kvCBeaconManager& operator=(const kvCBeaconManager&) = delete;
 
+    // Takes the caption, the single-instance mutex and (through the shell)
+    // the page objects, then starts. FALSE when another instance runs or the
+    // pages cannot be made.
     BOOL Initialize(HINSTANCE instance, HWND mainWindow);
     BOOL Start();
     BOOL Stop();
@@ -83,6 +90,16 @@ public:
     BOOL LoadSiteList() { return catalogue.LoadSiteList(); }
     void ClearSiteList() { catalogue.ClearSiteList(); }
     BOOL SelectSiteById(WORD stationId);
+    // The current site becomes a copy of site, or is cleared for none; TRUE
+    // when there was a site.
+    BOOL SelectSite(const kvCBeaconSite* site);
+    // Among the sites that share the identifier: the one the settings kept,
+    // and the one the receiver is heard on (site_choice.h).
+    BOOL SelectStoredSite(WORD stationId, const kvSStoredSite& stored);
+    BOOL SelectHeardSite(WORD stationId, double kHz, LONG bitRate);
+    // Asks the receiver for its full status and makes the station it names
+    // the current site; TRUE when it named one.
+    BOOL IdentifyStation();
 
     BOOL Tune(DWORD statusInterval);
     BOOL PollStatus();

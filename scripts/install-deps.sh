@@ -6,8 +6,9 @@ need=()
 # desktop window, its tests and its screenshots. Liberation Sans stands in for
 # the templates' Arial.
 for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev tmux \
-           qt6-base-dev qt6-qpa-plugins libqt6svg6 xvfb xauth xdotool imagemagick \
-           fonts-dejavu-core fonts-liberation2; do
+    scdoc man-db dpkg-dev socat desktop-file-utils \
+    qt6-base-dev qt6-qpa-plugins libqt6svg6 xvfb xauth xdotool imagemagick \
+    fonts-dejavu-core fonts-liberation2; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -31,14 +31,16 @@ struct kvSScreen {
     bool tooSmall = false;
 };
 
-constexpr int kMinimumScreenWidth = 48;
-constexpr int kMinimumScreenHeight = 23;
+// The sheet with its key help line, at one column per 3 and one row per 8
+// dialog units: what README and design.md promise, 80 x 24.
+constexpr int kMinimumScreenWidth = 80;
+constexpr int kMinimumScreenHeight = 24;
 
 kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup);
 // The region under a cell, topmost first; nullptr for none.
 const kvSHitRegion* HitAt(const kvSScreen& screen, int row, int column);
 
 // Word-wraps text into lines of at most width characters, using at most
-// maxLines lines; whatever does not fit stays on the last line, so no text
-// is ever cut (it runs on to the right).
+// maxLines lines; a line end in the text starts a new line. Whatever does not
+// fit stays on the last line, so no text is ever cut (it runs on to the right).
 std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLines);

@@ -26,19 +26,6 @@ bool MakeDirectory(const std::string& path, bool privateMode) {
     return true;
 }
 
-void LinkSerialPortsById(const std::string& dosdevices) {
-    std::error_code error;
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", error)) entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    for (std::size_t i = 0; i < entries.size() && i < 9; ++i) {
-        std::string link = dosdevices + "/com" + std::to_string(i + 1);
-        if (::symlink(entries[i].c_str(), link.c_str()) != 0) {
-            NKDbgPrintfW(L"[DGPS] prefix: cannot link %s\n", MultiByteToWide(link).c_str());
-        }
-    }
-}
-
 }  // namespace
 
 BOOL EnsurePrefix(std::string_view bundledCatalogue) {
@@ -49,7 +36,6 @@ BOOL EnsurePrefix(std::string_view bundledCatalogue) {
     const std::string dosdevices = root + "/dosdevices";
     if (!fs::is_directory(dosdevices)) {
         if (!MakeDirectory(dosdevices, false)) return FALSE;
-        LinkSerialPortsById(dosdevices);
     }
     const std::string catalogue = root + "/Windows/DGPSSites.csv";
     std::error_code error;

@@ -13,8 +13,8 @@
 #include "platform/kernel/win_types.h"
 
 // Creates the prefix (0700) with MyDevice/, Windows/ and dosdevices/ when
-// missing; a new dosdevices/ gets com1... linked to /dev/serial/by-id/ entries
-// in sorted order. Seeds Windows/DGPSSites.csv with bundledCatalogue when that
+// missing (the program links new serial devices at its start, see
+// serial_by_id.h). Seeds Windows/DGPSSites.csv with bundledCatalogue when that
 // file is missing. FALSE when the prefix cannot be made.
 BOOL EnsurePrefix(std::string_view bundledCatalogue);
 

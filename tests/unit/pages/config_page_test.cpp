@@ -101,7 +101,9 @@ TEST_F(ConfigPage, OpenPortPreparesAndTunesThenCloses) {
 
     // A port that cannot be opened keeps the button as it is.
     ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, L"COM2:"));
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Failed to open port for reading and writing.\n"
+              L"No such link or device: the port leads nowhere (is the receiver plugged in?).");
     EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
     EXPECT_TRUE(Control(IDC_TEST_INPUT, kConfigurePage).enabled);
     CloseSheet(false);
@@ -190,16 +192,18 @@ TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
         {"a free port, both ways", true, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
          L"Able to open port for reading and writing."},
         {"a dangling link", true, IDC_INPUT_LIST, L"COM2:", IDC_TEST_INPUT,
-         L"Failed to open port for reading and writing."},
+         L"Failed to open port for reading and writing.\n"
+         L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
         {"not a terminal", true, IDC_INPUT_LIST, L"COM4:", IDC_TEST_INPUT,
-         L"Failed to open port for reading and writing."},
+         L"Failed to open port for reading and writing.\nNot a serial device."},
         {"separate ports: input reads", false, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
          L"Able to open port for reading."},
         {"held by another program", false, IDC_INPUT_LIST, L"COM5:", IDC_TEST_INPUT,
-         L"Failed to open port for reading."},
+         L"Failed to open port for reading.\nIn use by another program."},
         {"output writes", false, IDC_OUTPUT_LIST, L"COM1:", IDC_TEST_OUTPUT, L"Able to open port for writing."},
         {"no link for output", false, IDC_OUTPUT_LIST, L"COM9:", IDC_TEST_OUTPUT,
-         L"Failed to open port for writing."},
+         L"Failed to open port for writing.\n"
+         L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.legend);
@@ -258,9 +262,9 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading.");
     scan("closed again", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
     ASSERT_TRUE(driver.SelectItem(IDC_OUTPUT_LIST, L"COM1:"));
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Beacon connected for writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Able to open port for writing.") << "the input is closed";
     EXPECT_FALSE(Control(IDC_TEST_OUTPUT, kConfigurePage).enabled);
-    ASSERT_EQ(ReceiverPort().access, GENERIC_WRITE);
+    ASSERT_EQ(OutputPort().access, GENERIC_WRITE);
     std::vector<std::wstring> readable = Ports({3, 5, 7});
     // The receiver's port (COM1:) is not readable now, so the input list
     // selects its first item.
@@ -276,6 +280,45 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     CloseSheet(false);
 }
 
+// A receiver plugged in shows up as the lowest free port at start and after
+// a scan, while the links already there stay as they are.
+TEST_F(ConfigPage, PluggedInReceiversBecomePortsAtStartAndAtScan) {
+    PutSites();
+    const std::string byId = prefix.SerialByIdPath();
+    std::filesystem::create_directories(byId);
+    PtyPair& linked = LinkPty(2);
+    auto plugIn = [&](const std::string& name) -> PtyPair& {
+        ptys.push_back(std::make_unique<PtyPair>());
+        PtyPair& pty = *ptys.back();
+        EXPECT_TRUE(pty.Valid());
+        EXPECT_EQ(::symlink(pty.SlavePath().c_str(), (byId + "/" + name).c_str()), 0) << name;
+        return pty;
+    };
+    auto linkText = [&](int number) {
+        std::error_code error;
+        return std::filesystem::read_symlink(prefix.Path() + "/dosdevices/com" + std::to_string(number), error).string();
+    };
+    plugIn("usb-First-if00-port0");
+    ASSERT_EQ(::symlink(linked.SlavePath().c_str(), (byId + "/usb-Linked-if00-port0").c_str()), 0);
+    StartProgram();
+    EXPECT_EQ(linkText(1), byId + "/usb-First-if00-port0");
+    EXPECT_EQ(linkText(2), linked.SlavePath());
+    EXPECT_EQ(linkText(3), "");
+
+    plugIn("usb-Second-if00-port0");
+    ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+    EXPECT_EQ(linkText(1), byId + "/usb-First-if00-port0");
+    EXPECT_EQ(linkText(2), linked.SlavePath());
+    EXPECT_EQ(linkText(3), byId + "/usb-Second-if00-port0");
+    EXPECT_EQ(Driver::ItemTextsOf(Control(IDC_INPUT_LIST, kConfigurePage)), Ports({1, 2, 3}));
+    const std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find("new link dosdevices/com1 -> " + byId + "/usb-First-if00-port0 (COM1:)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("new link dosdevices/com3 -> " + byId + "/usb-Second-if00-port0 (COM3:)"), std::string::npos)
+        << log;
+    CloseSheet(false);
+}
+
 TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
     PutSites();
     StartProgram();
@@ -287,7 +330,8 @@ TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
         EXPECT_EQ(list->selection, -1) << id;
     }
     // Opening with nothing selected uses an empty name, which fails.
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Failed to open port for reading and writing.\nNo port chosen: scan for available ports first.");
     CloseSheet(false);
 }
 
