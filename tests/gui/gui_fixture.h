@@ -60,7 +60,7 @@ protected:
     // program is cancelled, so the test ends instead of hanging.
     void Run(const std::function<void()>& script) {
         program::DialogFont font = program::PageFont();
-        frontend = std::make_unique<gui::QtFrontend>(gui::FrontendOptions{{font.family, font.pointSize, {}}, nullptr, -1});
+        frontend = std::make_unique<gui::QtFrontend>(gui::FrontendOptions{{font.family, font.pointSize, {}}, program::MainWindowTitle, -1});
         std::thread scripted([&] {
             script();
             // Whatever the script left open: close boxes, then Cancel.

@@ -116,7 +116,10 @@ TEST_F(Templates, EveryControlAtItsConvertedRectangle) {
             ASSERT_TRUE(OnGui([&] { CheckPage(page); }));
         }
         ASSERT_TRUE(OnGui([&] {
+            // The sheet's caption on the window; the main window's title for
+            // the desktop to show it by.
             EXPECT_EQ(Window().windowTitle(), "Korvex Beacon Configuration");
+            EXPECT_EQ(Window().windowIconText(), "Terrabel Beacon Configuration");
             QTabWidget* tabs = Window().Tabs();
             ASSERT_EQ(tabs->count(), 3);
             EXPECT_EQ(tabs->tabText(0), "Configure");
