@@ -19,10 +19,12 @@
 #include <cwchar>
 #include <new>
 
+#include "app/start_refusal.h"
 #include "app/wait_cursor.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/named_objects.h"
 #include "platform/kernel/threads.h"
 #include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
@@ -101,9 +103,13 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
     if (LoadText(IDS_CAPTION) != 0) ReplaceCaption(*this, textBuffer);
 
     instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
-    if (!instanceMutex) return FALSE;
+    if (!instanceMutex) {
+        NoteStartRefusal(kvEStartRefusal::NoInstanceMutex, GetLastError());
+        return FALSE;
+    }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Another instance runs: leave it alone and end quietly.
+        // Another instance runs: leave it alone; the frontend says so.
+        NoteStartRefusal(kvEStartRefusal::AlreadyRunning, NamedMutexOwnerProcess(kInstanceMutexName));
         ReleaseMutex(instanceMutex);
         CloseHandle(instanceMutex);
         instanceMutex = nullptr;

@@ -26,7 +26,7 @@ public:
 private:
     void InitControls(HWND dialog);
     BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
-    BOOL HandleNotify(LPARAM lParam);
+    BOOL HandleNotify(HWND dialog, LPARAM lParam);
 
     void OnTestInput();
     void OnTestOutput();

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "app/beacon_manager.h"
+#include "app/start_refusal.h"
 #include "pages/shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
@@ -48,16 +50,21 @@ std::optional<int> HandleArguments(int argc, char** argv, const char* name, cons
     return kUsageError;
 }
 
-int RunProgram(kvIWindowFrontend& frontend, const char* name) {
+int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::function<void()>& endFrontend) {
     InitTextLocale();
-    if (!EnsurePrefix(BundledCatalogue())) {
-        std::fprintf(stderr, "%s: cannot create the prefix %s\n", name, PrefixRoot().c_str());
+    std::string problem;
+    if (!EnsurePrefix(BundledCatalogue(), &problem)) {
+        std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
         return 1;
     }
     BeaconManager();
     kvSetWindowFrontend(&frontend);
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);
     kvSetWindowFrontend(nullptr);
+    if (endFrontend) endFrontend();
+    // Another instance runs for the prefix, or the mutex could not be had.
+    std::string refusal;
+    if (DescribeStartRefusal(name, refusal, exitCode)) std::fprintf(stderr, "%s\n", refusal.c_str());
     return exitCode;
 }
 

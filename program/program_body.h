@@ -2,6 +2,7 @@
 // What the frontends' programs (ostrel, ostrel-gui) share: the standard
 // arguments, the prefix, the controller and the sheet, so both run the same
 // program with the same settings and the same single-instance mutex.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,10 +19,12 @@ extern const char* const kPrefixHelp;
 // go on and run.
 std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage);
 
-// Prepares the prefix, installs the frontend, runs the program (the sheet)
-// and removes the frontend again. Returns the exit code; 1 when the prefix
-// cannot be made (said on stderr).
-int RunProgram(kvIWindowFrontend& frontend, const char* name);
+// Prepares the prefix, installs the frontend, runs the program (the sheet),
+// removes the frontend again and calls endFrontend (a terminal gives the
+// screen back there). Returns the exit code. Says on stderr, in one line,
+// why when the prefix cannot be made (1) or the start was refused: another
+// instance runs for the prefix (0), no single-instance mutex (1).
+int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::function<void()>& endFrontend = nullptr);
 
 // The main window's title, once the program has made its main window; empty
 // before.

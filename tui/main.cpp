@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     kvCTerminalFrontend frontend;
-    int exitCode = program::RunProgram(frontend, "ostrel");
-    frontend.Stop();
+    int exitCode = program::RunProgram(frontend, "ostrel", [&] { frontend.Stop(); });
     if (frontend.NoTerminal()) {
         std::fputs("ostrel: needs a terminal (standard input and output)\n", stderr);
         return 1;

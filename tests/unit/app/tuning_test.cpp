@@ -501,6 +501,43 @@ TEST_F(LockStateMachine, AHeldLockThatMovesIsIdentifiedAgain) {
     }
 }
 
+TEST_F(LockStateMachine, ASharedIdentifierNamesTheSiteWhereTheReceiverIsLocked) {
+    // Two sites share 440; a lookup by the identifier alone gives Paradip.
+    WriteSiteFile(prefix,
+                  "Africa,Egypt,Alexandria,200,284000,440,320\n"
+                  "Asia,India,Paradip,200,290000,440,121\n");
+    manager->ClearSiteList();
+    ASSERT_TRUE(manager->LoadSiteList());
+    manager->tuneMode = 0;
+    struct Step {
+        const char* legend;
+        std::vector<std::wstring> sentences;
+        const wchar_t* beacon;
+    } steps[] = {
+        {"as the full status says", {SignalStatus(12, L"284.0", 200),
+                                     L"$PCSI,CS0,A,1,284.0,B,200,C,31,12,D,0,440,E,0*00"}, L"Alexandria"},
+        {"a full status without frequency and rate: as the status says",
+         {SignalStatus(3), SignalStatus(12, L"284.0", 200), L"$PCSI,CS0,A,1,,B,,C,31,12,D,0,440,E,0*00"},
+         L"Alexandria"},
+        {"no site heard there: the last, as before", {SignalStatus(3), SignalStatus(12, L"313.0", 100),
+                                                      L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0,440,E,0*00"},
+         L"Paradip"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.legend);
+        Queue(step.sentences);
+        // One poll for each status sentence; the last gains the lock.
+        for (const std::wstring& sentence : step.sentences) {
+            if (sentence.rfind(L"$CRMSS", 0) == 0) {
+                EXPECT_TRUE(manager->PollStatus());
+            }
+        }
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_TRUE(state.locked);
+        EXPECT_EQ(state.beacon, step.beacon);
+    }
+}
+
 TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {
     {
         std::lock_guard lock(manager->stateLock);

@@ -181,7 +181,9 @@ TEST_F(TunePage, AnUnacknowledgedTuneReportsFailureAndKeepsTheMode) {
 }
 
 TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
+    // An empty file of the user's is passed over, so the bundled one goes too.
     PutSites("");
+    Put("Windows/DGPSSites.csv", "");
     SaveSettings({{"TuneMode", DwordValue(2)}});
     PtyPair& pty = LinkPty(1);
     FakeReceiver receiver(pty);
