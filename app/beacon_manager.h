@@ -10,7 +10,7 @@
 // by the reader thread's locks. What the controller itself keeps is guarded so:
 //
 //   * stateLock guards currentSite and the receiver state (frequency, mskRate,
-//     signalToNoise, signalStrength, locked). Every reader and writer takes it,
+//     signalToNoise, signalStrength, locked, statusStale). Every reader and writer takes it,
 //     pages included:
 //         std::lock_guard lock(BeaconManager().stateLock);
 //         ... read or change currentSite / frequency / mskRate / ...
@@ -33,8 +33,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/beacon_shell.h"
+#include "app/stale_status_timer.h"
 #include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
@@ -59,6 +61,9 @@ enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneAc
 constexpr LONG kLockThreshold = 7;
 constexpr bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
 
+// The single-instance mutex: one running controller per prefix.
+inline constexpr const wchar_t* kInstanceMutexName = L"_____OSTREL_____";
+
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
 
@@ -69,12 +74,17 @@ public:
     kvCBeaconManager(const kvCBeaconManager&) = delete;
     kvCBeaconManager& operator=(const kvCBeaconManager&) = delete;
 
+    // Takes the caption, the single-instance mutex and (through the shell)
+    // the page objects, then starts. FALSE when another instance runs or the
+    // pages cannot be made.
     BOOL Initialize(HINSTANCE instance, HWND mainWindow);
     BOOL Start();
     BOOL Stop();
 
     void GetRegistrySettings();
-    void SaveRegistrySettings();
+    // All nine values in one replacement of the registry file, or none. FALSE
+    // when they could not be saved, with the reason in failure (when given).
+    BOOL SaveRegistrySettings(std::wstring* failure = nullptr);
     DWORD ReadRegistryDword(const wchar_t* subKey, const wchar_t* valueName, DWORD defaultValue);
     wchar_t* ReadRegistryString(const wchar_t* subKey, const wchar_t* valueName, const wchar_t* defaultText,
                                 wchar_t* result);
@@ -92,8 +102,9 @@ public:
     BOOL SelectStoredSite(WORD stationId, const kvSStoredSite& stored);
     BOOL SelectHeardSite(WORD stationId, double kHz, LONG bitRate);
     // Asks the receiver for its full status and makes the station it names
-    // the current site; TRUE when it named one.
-    BOOL IdentifyStation();
+    // the current site, the one heard where the receiver is locked; TRUE when
+    // it named one.
+    BOOL IdentifyStation(double lockedKHz, LONG lockedRate);
 
     BOOL Tune(DWORD statusInterval);
     BOOL PollStatus();
@@ -105,6 +116,11 @@ public:
                         LONG* stationId);
     void NotifySiteChanged();
     void NotifyStatusChanged();
+    // While the Status page is shown and the port open: when no signal-status
+    // sentence came for kStatusSilence, the receiver counts as not locked and
+    // its readings as stale until the next report. Run by the stale-status
+    // timer and when the Status page is shown.
+    void CheckStatusSilence();
     // Text id into textBuffer through the shell: its length, 0 when none.
     int LoadText(UINT id);
 
@@ -121,6 +137,8 @@ public:
     LONG signalToNoise = 0;
     LONG signalStrength = 0;
     BOOL locked = FALSE;
+    // No signal-status sentence for kStatusSilence: strength and SNR unknown.
+    BOOL statusStale = FALSE;
     BOOL statusThreadStarted = FALSE;
     BOOL readerThreadStarted = FALSE;
     std::atomic<BOOL> running{FALSE};
@@ -148,6 +166,11 @@ private:
     void EndWorkerThreads(BOOL closePorts);
     void CloseReceiverPorts();
     BOOL workerThreadsEnded = FALSE;
+    // Last, so it stops before the members its check uses go.
+    kvCStaleStatusTimer staleStatusTimer;
 };
+
+// How long the receiver may stay silent before its readings count as stale.
+inline constexpr std::chrono::seconds kStatusSilence{5};
 
 kvCBeaconManager& BeaconManager();

@@ -117,6 +117,7 @@ BOOL kvCBeaconManager::PollStatus() {
         frequency = readFrequency;
         mskRate = readMskRate;
         if (!read) return FALSE;
+        statusStale = FALSE;
         if (locked && !IsLock(signalToNoise)) {
             locked = FALSE;
             if (mode == kTuneAutomatic) {
@@ -136,7 +137,7 @@ BOOL kvCBeaconManager::PollStatus() {
         }
     }
 
-    if (identify && IdentifyStation()) siteChanged = true;
+    if (identify && IdentifyStation(readFrequency, readMskRate)) siteChanged = true;
     if (lockGained) {
         std::lock_guard lock(stateLock);
         locked = TRUE;  // whether or not a station was identified

@@ -1,6 +1,7 @@
 #include "pages/config_page.h"
 
 #include <iterator>
+#include <string>
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
@@ -17,6 +18,13 @@ void SetButtonText(HWND button, UINT id, const wchar_t* builtIn) { SetWindowText
 
 void ShowOpenLabel(HWND button) { SetButtonText(button, IDS_OPEN_PORT, L"Open Port"); }
 void ShowCloseLabel(HWND button) { SetButtonText(button, IDS_CLOSE_PORT, L"Close Port"); }
+
+void ShowSaveFailure(const std::wstring& reason) {
+    wchar_t text[512];
+    FormatWide(text, std::size(text), LoadUserText(IDS_SETTINGS_NOT_SAVED, L"Settings could not be saved: %s"),
+               reason.c_str());
+    ShowUserMessage(text);
+}
 
 }  // namespace
 
@@ -41,7 +49,7 @@ BOOL kvCConfigPage::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
         return HandleCommand(wParam, lParam);
     case WM_NOTIFY:
-        return HandleNotify(lParam);
+        return HandleNotify(dialog, lParam);
     default:
         return FALSE;
     }
@@ -69,17 +77,25 @@ BOOL kvCConfigPage::HandleCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-BOOL kvCConfigPage::HandleNotify(LPARAM lParam) {
+BOOL kvCConfigPage::HandleNotify(HWND dialog, LPARAM lParam) {
     kvCBeaconManager& manager = BeaconManager();
     switch (NotificationCode(lParam)) {
     case PSN_SETACTIVE:
         manager.activePage = kConfigurationActive;
         break;
-    case PSN_APPLY:
-        manager.SaveRegistrySettings();
+    case PSN_APPLY: {
+        std::wstring failure;
+        if (!manager.SaveRegistrySettings(&failure)) {
+            // The sheet stays open, so the user can make room and press OK
+            // again, or cancel; the controller goes on running.
+            ShowSaveFailure(failure);
+            RefuseApply(dialog);
+            return TRUE;
+        }
         manager.Stop();
         PostQuitMessage(0);
         break;
+    }
     case PSN_RESET:
         manager.Stop();
         PostQuitMessage(0);
@@ -244,6 +260,13 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
     // A copy: the message loads its own text into the same shared buffer.
     const std::wstring silent = LoadUserText(IDS_RECEIVER_SILENT, L"The receiver did not answer.");
     ShowPortMessage(IDS_PORT_TEST_OK, access, silent.c_str());
+}
+
+void kvCConfigPage::OnPortClosed(WPARAM, LPARAM) {
+    if (!inputSlot || !outputSlot) return;  // no dialog yet
+    RelabelClosedPorts();
+    if (!inputSlot->IsPortOpen()) EnableWindow(inputTest, TRUE);
+    if (!outputSlot->IsPortOpen() && !IsChecked(samePortCheck)) EnableWindow(outputTest, TRUE);
 }
 
 void kvCConfigPage::OnSamePortClicked() {

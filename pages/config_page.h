@@ -20,13 +20,16 @@ public:
     kvCConfigPage& operator=(const kvCConfigPage&) = delete;
 
     BOOL HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The receiver's port was closed under the page (its device went away):
+    // each slot's button shows what a press would do now.
+    void OnPortClosed(WPARAM wParam, LPARAM lParam);
 
     PROPSHEETPAGEW page{};
 
 private:
     void InitControls(HWND dialog);
     BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
-    BOOL HandleNotify(LPARAM lParam);
+    BOOL HandleNotify(HWND dialog, LPARAM lParam);
 
     void OnTestInput();
     void OnTestOutput();

@@ -29,6 +29,8 @@ void AcceptNotification(LPARAM notification) {
     if (header) SetWindowLongW(header->hwndFrom, DWL_MSGRESULT, 0);
 }
 
+void RefuseApply(HWND dialog) { SetWindowLongW(dialog, DWL_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE); }
+
 UINT NotificationCode(LPARAM notification) {
     const auto* header = reinterpret_cast<const NMHDR*>(notification);
     return header ? header->code : 0;
@@ -56,7 +58,8 @@ kvSSiteView ReadCurrentSite() {
 kvSReceiverView ReadReceiverState() {
     kvCBeaconManager& manager = BeaconManager();
     std::lock_guard<std::recursive_mutex> lock(manager.stateLock);
-    return kvSReceiverView{manager.frequency, manager.mskRate, manager.signalStrength, manager.signalToNoise};
+    return kvSReceiverView{manager.frequency, manager.mskRate, manager.signalStrength, manager.signalToNoise,
+                           manager.statusStale};
 }
 
 int ComboCount(HWND list) { return static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0)); }

@@ -24,6 +24,10 @@ void FillPageRecord(PROPSHEETPAGEW& record, HINSTANCE instance, UINT templateId,
 // Answers a page notification: result 0 (accept, no error) to its sender.
 void AcceptNotification(LPARAM notification);
 
+// Answers PSN_APPLY with a refusal: the sheet stays open on this page and
+// the pages after it are not told.
+void RefuseApply(HWND dialog);
+
 // The notification code of a WM_NOTIFY.
 UINT NotificationCode(LPARAM notification);
 
@@ -75,6 +79,7 @@ struct kvSReceiverView {
     LONG mskRate = 0;
     LONG signalStrength = 0;
     LONG signalToNoise = 0;
+    BOOL stale = FALSE;  // no signal-status sentence for a while
 };
 kvSReceiverView ReadReceiverState();
 
