@@ -135,11 +135,11 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
     file.SkipIfNext(kUtf8ByteOrderMark);  // saved so by some editors; not part of the first region
     const std::size_t sitesBefore = allSites.size();
     kvSSiteFields fields;
-    kvCPlaceCache places;
+    kvSLoadCaches caches;
     BOOL more = TRUE;
     while (more) {
         more = ReadSiteFields(file, fields);
-        AddRecord(fields, places);
+        AddRecord(fields, caches);
     }
     // ReadRecord stops early only at an over-long field; say where it stopped.
     unsigned char next = 0;
@@ -152,10 +152,11 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
 }
 
 // The site that ReadRecord would make of the fields, its texts in the
-// store; a record without an MSK rate is no site. places remembers, per
-// region and country as the file spells them, their stored names and list,
-// so a site costs one lookup of them instead of four.
-void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvCPlaceCache& places) {
+// store; a record without an MSK rate is no site. The caches remember, per
+// region and country as the file spells them, their stored names and list
+// (one lookup of them instead of four), and each identifier's list.
+void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& caches) {
+    kvCPlaceCache& places = caches.places;
     constexpr int kMskRateField = 3;
     if (fields.stored <= kMskRateField || (BytesToLong(fields.Text(kMskRateField)) & 0xFF) == 0) return;
     kvCBeaconSite* site = pool.New();
@@ -178,8 +179,9 @@ void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvCPlaceCache& pla
     }
     site->BorrowTexts(found->second.region, found->second.country, texts.Add(fields.Text(2)));
     allSites.push_back(site);
-    AddToIdIndex(site->GetStationId(), site);
-    if (site->GetSecondStationId() != site->GetStationId()) AddToIdIndex(site->GetSecondStationId(), site);
+    AddToIdIndex(site->GetStationId(), site, &caches.idLists);
+    if (site->GetSecondStationId() != site->GetStationId())
+        AddToIdIndex(site->GetSecondStationId(), site, &caches.idLists);
     if (kvCSiteList* list = found->second.sites) {
         try {
             list->push_back(site);
@@ -200,10 +202,16 @@ void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
 
 // Identifier 0 is never looked up, so no site is entered under it. Without
 // memory for the entry the site is found by its other identifier only.
-void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site) {
+// lists, when given, keeps each identifier's list for the rest of a load, so
+// it is looked up once (the map's lists stay where they are as it grows).
+void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site, std::vector<kvCSiteList*>* lists) {
     if (id == 0) return;
     try {
-        sitesById[id].push_back(site);
+        if (lists && lists->empty()) lists->resize(std::size_t{0xFFFF} + 1);
+        kvCSiteList* list = lists ? (*lists)[id] : nullptr;
+        if (!list) list = &sitesById[id];
+        if (lists) (*lists)[id] = list;
+        list->push_back(site);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -73,9 +73,13 @@ private:
         kvCSiteList* sites;  // nullptr: no memory for the list
     };
     using kvCPlaceCache = std::unordered_map<std::string, kvSSitePlace, kvSBytesHash, std::equal_to<>>;
-    void AddRecord(const struct kvSSiteFields& fields, kvCPlaceCache& places);
+    struct kvSLoadCaches {
+        kvCPlaceCache places;
+        std::vector<kvCSiteList*> idLists;  // by identifier, once one is seen
+    };
+    void AddRecord(const struct kvSSiteFields& fields, kvSLoadCaches& caches);
     kvCSiteList* RegionList(std::wstring_view region, std::wstring_view country);
-    void AddToIdIndex(WORD id, kvCBeaconSite* site);
+    void AddToIdIndex(WORD id, kvCBeaconSite* site, std::vector<kvCSiteList*>* lists = nullptr);
     void AddToRegionIndex(kvCBeaconSite* site);
 
 

@@ -67,7 +67,7 @@ void CheckIndices(const kvCSiteCatalogue& catalogue) {
                           : found && (found->GetStationId() == id || found->GetSecondStationId() == id));
             // Every site under an identifier is kept, once.
             const kvCSiteList& all = catalogue.FindSitesById(id);
-            Check(id == 0 ? all.empty() : std::count(all.begin(), all.end(), site.get()) == 1);
+            Check(id == 0 ? all.empty() : std::count(all.begin(), all.end(), site) == 1);
         }
     }
 }
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     kvCSiteCatalogue catalogue;
-    Check(catalogue.LoadSiteList());
+    // A file without a site does not count as the catalogue: the search goes on, and here finds none.
+    Check(catalogue.LoadSiteList() == (fromMemory != 0 ? TRUE : FALSE));
     Check(catalogue.allSites.size() == fromMemory);
     CheckIndices(catalogue);
     catalogue.ClearSiteList();
