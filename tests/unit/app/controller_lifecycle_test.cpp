@@ -20,7 +20,6 @@
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/app/controller_test_support.h"
-#include "tests/unit/kernel/child_process.h"
 #include "tests/unit/sim/sim_client.h"
 
 namespace {
@@ -41,7 +40,9 @@ void ExpectStopped(kvCBeaconManager& manager) {
     EXPECT_TRUE(manager.catalogue.sitesByRegion.empty());
 }
 
-// Set in a child process that holds a started controller until it is killed.
+// Set in the killed run of the test below: this program started again, to
+// hold a started controller until it is killed (main, at the end).
+constexpr char kChildReadyVariable[] = "OSTREL_TEST_CHILD_READY";
 
 }  // namespace
 
@@ -160,19 +161,23 @@ TEST(ControllerLifecycle, AnotherPrefixSeesNoneOfTheEvents) {
 
 TEST(ControllerLifecycle, NewRunAfterAKilledOneStartsClean) {
     TempPrefix prefix;
-    // The old run: a started controller in a child forked before this
-    // process has started anything, killed with its threads running.
-    kvCForkedChild child([](int report) {
-        auto* manager = new kvCBeaconManager();  // dies with the process, as a killed run does
-        Report(report, manager->Start() ? 's' : 'x');
-    });
-    ASSERT_EQ(child.ReadReport(), 's');
+    const std::string ready = prefix.Path() + "/child-ready";
+    std::string program = "/proc/self/exe";
+    char* argv[] = {program.data(), nullptr};
+    ::setenv(kChildReadyVariable, ready.c_str(), 1);
+    pid_t child = -1;
+    int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
+    ::unsetenv(kChildReadyVariable);
+    ASSERT_EQ(spawned, 0);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(ready); }, 30s));
 
     // The old run's monitor is told to end, and it does: its terminate event
     // is signalled when the run dies.
     EXPECT_EQ(RunEventTool({"set", "kvOstrel.TerminateEvent"}), 0);
     EXPECT_EQ(RunEventTool({"wait", "Beacon_Status_Thread_Done", "--timeout", "3000"}), 0);
-    child.Kill();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
 
     auto manager = std::make_unique<kvCBeaconManager>();
     ASSERT_TRUE(manager->Start());
@@ -182,4 +187,20 @@ TEST(ControllerLifecycle, NewRunAfterAKilledOneStartsClean) {
     EXPECT_TRUE(WaitUntil([&] { return !IsSignalled(manager->statusThread.updateEvent); }));
     EXPECT_FALSE(ThreadEnded(manager->statusThread.threadHandle));
     manager->Stop();
+}
+
+// The killed run is no test case of its own (it would be listed as one that
+// did not run): with kChildReadyVariable set this program starts a
+// controller, says so, and waits to be killed.
+int main(int argc, char** argv) {
+    if (const char* ready = std::getenv(kChildReadyVariable)) {
+        auto manager = std::make_unique<kvCBeaconManager>();
+        if (!manager->Start()) return 1;
+        WriteFileText(ready, "started");
+        // The parent kills us; give up if it never does.
+        std::this_thread::sleep_for(60s);
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
