@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "app/beacon_manager.h"
+#include "app/status_publisher.h"
 #include "platform/kernel/threads.h"
 #include "res/resource_ids.h"
 
@@ -134,6 +135,7 @@ BOOL kvCBeaconManager::PollStatus() {
     }
 
     if (siteChanged) NotifySiteChanged();
+    PublishSignalStatus(*this);
     NotifyStatusChanged();
     return TRUE;
 }

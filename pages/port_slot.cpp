@@ -12,9 +12,6 @@
 
 namespace {
 
-// The same time-outs serve the slot's opens and the probes of a scan.
-constexpr COMMTIMEOUTS kPortTimeouts{1, 1, 3000, 10, 1000};
-
 struct kvSAccessWord {
     DWORD access;
     UINT stringId;
@@ -40,7 +37,7 @@ bool HeldWith(const wchar_t* name, const wchar_t* currentName, BOOL currentOpen,
 }  // namespace
 
 kvCPortSlot::kvCPortSlot(kvCSerialPort* port, kvCBeaconReaderThread* guard)
-    : port(port), timeouts(kPortTimeouts), guard(guard) {
+    : port(port), timeouts(kBeaconPortTimeouts), guard(guard) {
     LoadAccessWords();
 }
 
@@ -98,7 +95,7 @@ void ShowPortMessage(UINT stringId, DWORD access) {
 }
 
 BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
-    COMMTIMEOUTS probeTimeouts = kPortTimeouts;
+    COMMTIMEOUTS probeTimeouts = kBeaconPortTimeouts;
     const kvSLineSettings& line = kBeaconLine;
     if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
                                 access, &probeTimeouts))

@@ -2,7 +2,7 @@
 # Installs what the build and tests need beyond the machine image (Debian).
 set -euo pipefail
 need=()
-for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev tmux; do
+for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev nlohmann-json3-dev tmux; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -117,6 +117,10 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
         ReportOpenFailure(path);
         return FALSE;
     }
+    return LoadSiteRecords(file, path);
+}
+
+BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     const std::size_t sitesBefore = allSites.size();
     BOOL more = TRUE;
     while (more) {

@@ -15,10 +15,14 @@
 std::string PrefixRoot();
 
 // Creates the prefix (0700) with MyDevice/, Windows/ and dosdevices/ when
-// missing; a new dosdevices/ gets com1... linked to /dev/serial/by-id/ entries
-// in sorted order. Seeds Windows/DGPSSites.csv with bundledCatalogue when that
+// missing, and links new serial devices (LinkNewSerialPorts). Seeds Windows/DGPSSites.csv with bundledCatalogue when that
 // file is missing. FALSE when the prefix cannot be made.
 BOOL EnsurePrefix(std::string_view bundledCatalogue);
+
+// Links each entry of /dev/serial/by-id/ (or $OSTREL_SERIAL_BY_ID_DIR), in
+// sorted order, that no dosdevices/comN points to yet, to the lowest free
+// com1...com9. Existing links are never changed; nothing without dosdevices/.
+void LinkNewSerialPorts();
 
 // Host path of a device path such as L"\\MyDevice\\DGPSSites.csv". Both '\'
 // and '/' separate; "." and ".." components are refused (empty result), so a
@@ -26,5 +30,11 @@ BOOL EnsurePrefix(std::string_view bundledCatalogue);
 std::string DevicePathToHost(const wchar_t* devicePath);
 
 // Host path of the link that a port name maps to: "COMn:" in any letter case,
-// n from 1 to 9, gives $PREFIX/dosdevices/comn. Empty for any other name.
+// n from 1 to 9, gives $PREFIX/dosdevices/comn. Empty for any other name,
+// except a path added by AddDevicePathPort, which gives itself.
 std::string PortNameToHost(const wchar_t* portName);
+
+// A tool given a device path on its command line (ostrel-ctl --port
+// /dev/ttyUSB0) opens that path as a port of the same name. The program adds
+// none, so there only "COMn:" names a port.
+void AddDevicePathPort(const std::string& path);
