@@ -60,11 +60,10 @@ void RequestEndAndWait(const wchar_t* doneEventName, HANDLE thread, RequestStop 
 }  // namespace
 
 kvCBeaconManager::kvCBeaconManager()
-    : receiver(L"COM4:", 4800, 0, 8, 0, 0), statusThread([this] { PollStatus(); }) {
+    : receiver(L"COM4:", 4800, 0, 8, 0), statusThread([this] { PollStatus(); }) {
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};
-    waitCursor = LoadCursorW(nullptr, IDC_WAIT);
 }
 
 kvCBeaconManager::~kvCBeaconManager() {
@@ -75,7 +74,7 @@ kvCBeaconManager::~kvCBeaconManager() {
     textBuffer = nullptr;
     delete[] caption;
     caption = nullptr;
-    if (deletePages) deletePages(*this);
+    shell.reset();
 }
 
 kvCBeaconManager& BeaconManager() {
@@ -85,7 +84,7 @@ kvCBeaconManager& BeaconManager() {
 
 BOOL kvCBeaconManager::Start() {
     running = TRUE;
-    catalogue.SetMessageContext(instance, &caption);
+    catalogue.SetMessageContext(shell.get(), &caption);
     LoadSiteList();  // without a site file the catalogue stays empty
     GetRegistrySettings();
     statusThreadStarted = statusThread.StartThread();
@@ -95,7 +94,7 @@ BOOL kvCBeaconManager::Start() {
 }
 
 BOOL kvCBeaconManager::Stop() {
-    kvCWaitCursor busy(waitCursor);
+    kvCWaitCursor busy(*this);
     if (!running) return 0;
     running = FALSE;
     ReleaseReceiver();  // fails quietly when the port is closed
@@ -137,21 +136,26 @@ BOOL kvCBeaconManager::PrepareReceiver() { return readerThread.PrepareReceiver()
 
 BOOL kvCBeaconManager::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
                                         LONG* mskRate) {
-    if (activePage != 1) return FALSE;  // status is read only while the Status page is shown
+    if (activePage != kStatusActive) return FALSE;  // status is read only while the Status page is shown
     return readerThread.ReadSignalStatus(signalStrength, signalToNoise, frequency, mskRate);
 }
 
 BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                                       LONG* stationId) {
-    if (activePage != 1) return FALSE;
+    if (activePage != kStatusActive) return FALSE;
     readerThread.ReadFullStatus(signalStrength, signalToNoise, frequency, mskRate, stationId);
     return TRUE;  // the caller judges the reply by the station identifier
 }
 
 void kvCBeaconManager::NotifySiteChanged() {
-    if (mainWindow) PostMessageW(mainWindow, WM_SITE_CHANGED, 0, 0);
+    if (shell) shell->SiteChanged();
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {
-    if (mainWindow) PostMessageW(mainWindow, WM_STATUS_CHANGED, 0, 0);
+    if (shell) shell->StatusChanged();
+}
+
+int kvCBeaconManager::LoadText(UINT id) {
+    if (!shell || !textBuffer) return 0;
+    return shell->LoadText(id, textBuffer, textBufferSize);
 }

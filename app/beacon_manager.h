@@ -21,7 +21,7 @@
 //   * The catalogue is filled by Start before the threads run and emptied by
 //     Stop only after both threads have really ended, so in between it is only
 //     read and takes no lock.
-//   * instance, mainWindow, textBuffer and caption are set on the user-interface
+//   * instance, mainWindow, shell, textBuffer and caption are set on the user-interface
 //     thread before Start; textBuffer is used by that thread only.
 //   * Stop asks both threads to end, waits for their done events, closes the
 //     port (a read in progress returns at once; the port object itself lives
@@ -31,9 +31,11 @@
 //     controller that was started but never stopped, so no thread outlives the
 //     members it uses.
 #include <atomic>
+#include <memory>
 #include <mutex>
 
-#include "platform/window/win_api.h"
+#include "app/beacon_shell.h"
+#include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
 #include "receiver/status_thread.h"
@@ -44,8 +46,17 @@ class kvCTunePage;
 class kvCStatusPage;
 class kvCConfigPage;
 
-constexpr UINT WM_SITE_CHANGED = WM_USER;
-constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
+// tuneMode: how Tune tunes. The numbers are stored as "TuneMode"; any value
+// other than these two first ones also tunes by site.
+enum kvETuneMode : LONG { kTuneAutomatic = 0, kTuneByFrequency = 1, kTuneBySite = 2 };
+
+// activePage: the number each page stores when it is shown (not its place on
+// the sheet). Status is read from the receiver only while it is kStatusActive.
+enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneActive = 2 };
+
+// A signal-to-noise ratio from this on is a lock, below it none.
+constexpr LONG kLockThreshold = 7;
+constexpr bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
 
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
@@ -83,6 +94,8 @@ public:
                         LONG* stationId);
     void NotifySiteChanged();
     void NotifyStatusChanged();
+    // Text id into textBuffer through the shell: its length, 0 when none.
+    int LoadText(UINT id);
 
     kvCTunePage* tunePage = nullptr;
     kvCStatusPage* statusPage = nullptr;
@@ -91,7 +104,7 @@ public:
     kvCBeaconReceiver receiver;
     kvCBeaconReaderThread readerThread;
     kvCBeaconSite currentSite;
-    std::atomic<LONG> tuneMode{0};
+    std::atomic<LONG> tuneMode{kTuneAutomatic};
     double frequency = 0.0;
     LONG mskRate = 0;
     LONG signalToNoise = 0;
@@ -105,12 +118,14 @@ public:
     wchar_t* caption = nullptr;
     HINSTANCE instance = nullptr;
     HWND mainWindow = nullptr;
-    std::atomic<LONG> activePage{0};
+    std::atomic<LONG> activePage{kConfigurationActive};
     HCURSOR waitCursor = nullptr;
     kvCBeaconStatusThread statusThread;
     HANDLE instanceMutex = nullptr;
-    // Deletes the page objects; set by Initialize, which creates them.
-    void (*deletePages)(kvCBeaconManager& manager) = nullptr;
+    // Texts, message boxes, the cursor and the notifications; none in a
+    // program without windows. Installed on the user-interface thread before
+    // Start; the window shell's one also owns the three page objects.
+    std::unique_ptr<kvIBeaconShell> shell;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread; see the top of this file.

@@ -118,7 +118,7 @@ void kvCBeaconManager::GetRegistrySettings() {
     if (receiver.inputPort) receiver.inputPort->SetDeviceName(text);
     ReadRegistryString(kSettingsKey, L"DeviceToBeaconPort", L"COM1:", text);
     if (receiver.outputPort) receiver.outputPort->SetDeviceName(text);
-    tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", 0));
+    tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", kTuneAutomatic));
 
     // Start runs this before the worker threads exist, so holding the lock
     // across the reads below keeps no one waiting.

@@ -24,23 +24,20 @@
 
 namespace {
 
-constexpr LONG kLockThreshold = 7;     // signal-to-noise ratio of a lock
-constexpr DWORD kTuneSettleMs = 2000;   // the receiver acknowledges within this
-
-bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
+constexpr DWORD kTuneSettleMs = 2000;  // the receiver acknowledges within this
 
 }  // namespace
 
 BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
     if (!readerThread.IsInputOpen()) return FALSE;
     const LONG mode = tuneMode;
-    if (mode == 0) {
+    if (mode == kTuneAutomatic) {
         if (!readerThread.TuneAutomatic(statusInterval)) return FALSE;
         std::lock_guard lock(stateLock);
         locked = FALSE;
         frequency = 0.0;
         mskRate = 0;
-        if (LoadStringW(instance, IDS_AUTOMATIC, textBuffer, textBufferSize) > 0) currentSite.SetBeacon(textBuffer);
+        if (LoadText(IDS_AUTOMATIC) > 0) currentSite.SetBeacon(textBuffer);
         currentSite.SetStationId(0);
         currentSite.SetFrequency(0.0);
         currentSite.SetMskRate(0);
@@ -52,7 +49,7 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         {
             std::lock_guard lock(stateLock);
             // Named before the command goes out; it stays when the command fails.
-            if (mode == 1 && LoadStringW(instance, IDS_SELECTED_BY_FREQUENCY, textBuffer, textBufferSize) > 0)
+            if (mode == kTuneByFrequency && LoadText(IDS_SELECTED_BY_FREQUENCY) > 0)
                 currentSite.SetBeacon(textBuffer);
             siteFrequency = currentSite.GetFrequency();
             siteMskRate = currentSite.GetMskRate() & 0xFF;
@@ -73,7 +70,7 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
 BOOL kvCBeaconManager::PollStatus() {
     // The read fills its outputs only while the Status page is shown and the
     // port is open; otherwise the fields stay as they are.
-    if (activePage != 1 || !IsLinkOpen()) return FALSE;
+    if (activePage != kStatusActive || !IsLinkOpen()) return FALSE;
     LONG readStrength = 0;
     LONG readSignalToNoise = 0;
     double readFrequency = 0.0;
@@ -94,14 +91,14 @@ BOOL kvCBeaconManager::PollStatus() {
         if (!read) return FALSE;
         if (locked && !IsLock(signalToNoise)) {
             locked = FALSE;
-            if (mode == 0) {
+            if (mode == kTuneAutomatic) {
                 currentSite.SetFrequency(0.0);
                 currentSite.SetMskRate(0);
             }
             siteChanged = true;
         } else if (!locked && IsLock(signalToNoise)) {
             lockGained = true;
-            if (mode == 0) {
+            if (mode == kTuneAutomatic) {
                 currentSite.SetFrequency(frequency);
                 currentSite.SetMskRate(mskRate & 0xFF);
                 identify = currentSite.GetStationId() == 0;

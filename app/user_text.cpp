@@ -4,12 +4,11 @@
 
 const wchar_t* LoadUserText(UINT id, const wchar_t* builtIn) {
     kvCBeaconManager& manager = BeaconManager();
-    if (manager.textBuffer && LoadStringW(manager.instance, id, manager.textBuffer, manager.textBufferSize) != 0)
-        return manager.textBuffer;
-    return builtIn;
+    return manager.LoadText(id) != 0 ? manager.textBuffer : builtIn;
 }
 
 int ShowUserMessage(const wchar_t* text) {
-    const wchar_t* caption = BeaconManager().caption;
-    return MessageBoxW(nullptr, text, caption ? caption : L"", MB_OK);
+    kvCBeaconManager& manager = BeaconManager();
+    if (!manager.shell) return 0;
+    return manager.shell->ShowMessage(text, manager.caption ? manager.caption : L"");
 }

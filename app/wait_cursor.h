@@ -1,15 +1,20 @@
 #pragma once
-// Shows a cursor for a scope (the wait cursor during a long operation) and
-// puts the previous one back at its end, on every path out.
-#include "platform/window/win_api.h"
+// Shows the controller's wait cursor for a scope (during a long operation)
+// and puts the previous one back at its end, on every path out. Without a
+// shell nothing is shown.
+#include "app/beacon_manager.h"
 
 class kvCWaitCursor {
 public:
-    explicit kvCWaitCursor(HCURSOR cursor) : previous(SetCursor(cursor)) {}
-    ~kvCWaitCursor() { SetCursor(previous); }
+    explicit kvCWaitCursor(kvCBeaconManager& manager)
+        : shell(manager.shell.get()), previous(shell ? shell->SetCursor(manager.waitCursor) : nullptr) {}
+    ~kvCWaitCursor() {
+        if (shell) shell->SetCursor(previous);
+    }
     kvCWaitCursor(const kvCWaitCursor&) = delete;
     kvCWaitCursor& operator=(const kvCWaitCursor&) = delete;
 
 private:
+    kvIBeaconShell* shell;
     HCURSOR previous;
 };

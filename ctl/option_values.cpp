@@ -5,6 +5,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "receiver/beacon_band.h"
+
 namespace ctl {
 
 namespace {
@@ -12,8 +14,8 @@ namespace {
 constexpr long kMaxCount = 1000000;
 constexpr double kMaxSeconds = 86400.0;
 constexpr unsigned kMaxInterval = 100;
-constexpr double kLowestKHz = 283.5;
-constexpr double kHighestKHz = 325.0;
+constexpr double kLowestKHz = kBandLowest / 100.0;
+constexpr double kHighestKHz = kBandHighest / 100.0;
 constexpr long kBitRates[] = {25, 50, 100, 200};
 
 template <typename Number>

@@ -70,9 +70,9 @@ PortState Probe(int number) {
     if (error) return state;
     state.target = target.string();
     kvCSerialPort probe(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
-                        kBeaconLine.stopBits, kBeaconLine.reserved, GENERIC_READ | GENERIC_WRITE);
+                        kBeaconLine.stopBits, GENERIC_READ | GENERIC_WRITE);
     state.opens = probe.Open(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
-                             kBeaconLine.stopBits, kBeaconLine.reserved, GENERIC_READ | GENERIC_WRITE) != FALSE;
+                             kBeaconLine.stopBits, GENERIC_READ | GENERIC_WRITE) != FALSE;
     if (state.opens) {
         probe.Close();
     } else if (GetLastError() == ERROR_SHARING_VIOLATION) {

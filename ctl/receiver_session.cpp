@@ -31,7 +31,7 @@ bool ReceiverSession::OpenPort(kvCNmeaPort* port, const std::string& name, DWORD
     const bool opened = reader.WithCommandLock([&] {
         COMMTIMEOUTS timeouts = kBeaconPortTimeouts;
         return port->OpenWithTimeouts(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
-                                      kBeaconLine.stopBits, kBeaconLine.reserved, access, &timeouts) != FALSE;
+                                      kBeaconLine.stopBits, access, &timeouts) != FALSE;
     });
     if (opened) return true;
     const DWORD error = GetLastError();
@@ -46,7 +46,7 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
     std::wstring wide;
     if (!PreparePortName(ports.input, wide, reason)) return false;
     receiver = std::make_unique<kvCBeaconReceiver>(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity,
-                                                   kBeaconLine.byteSize, kBeaconLine.stopBits, kBeaconLine.reserved);
+                                                   kBeaconLine.byteSize, kBeaconLine.stopBits);
     if (!receiver->inputPort) {
         reason = "out of memory";
         return false;
@@ -60,7 +60,7 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
         if (!PreparePortName(ports.output, outputWide, reason)) return false;
         receiver->samePort = FALSE;
         receiver->outputPort = new kvCReceiverPort(outputWide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity,
-                                                   kBeaconLine.byteSize, kBeaconLine.stopBits, kBeaconLine.reserved,
+                                                   kBeaconLine.byteSize, kBeaconLine.stopBits,
                                                    GENERIC_WRITE);
         if (!OpenPort(receiver->inputPort, ports.input, GENERIC_READ, reason) ||
             !OpenPort(receiver->outputPort, ports.output, GENERIC_WRITE, reason))

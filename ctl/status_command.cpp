@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/beacon_manager.h"
 #include "ctl/command.h"
 #include "ctl/command_line.h"
 #include "ctl/port_failure.h"
@@ -66,7 +67,6 @@ EXAMPLES
 namespace {
 
 constexpr double kDefaultTimeout = 5.0;
-constexpr long kSignalToNoiseOfLock = 7;
 
 constexpr OptionSpec kOptions[] = {{"json", false}, {"follow", false}, {"count", true}, {"timeout", true}};
 
@@ -152,7 +152,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
         }
         StatusReading reading;
         reading.time = UtcTimestampNow();
-        reading.locked = signalToNoise >= kSignalToNoiseOfLock;
+        reading.locked = IsLock(signalToNoise);
         reading.strength = strength;
         reading.signalToNoise = signalToNoise;
         reading.frequencyKHz = frequency;

@@ -71,7 +71,7 @@ BOOL kvCConfigPage::HandleNotify(LPARAM lParam) {
     kvCBeaconManager& manager = BeaconManager();
     switch (NotificationCode(lParam)) {
     case PSN_SETACTIVE:
-        manager.activePage = 0;
+        manager.activePage = kConfigurationActive;
         break;
     case PSN_APPLY:
         manager.SaveRegistrySettings();
@@ -162,12 +162,12 @@ void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access)
 }
 
 void kvCConfigPage::OnTestInput() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     TestSelectedPort(*inputSlot, inputList, InputAccess());
 }
 
 void kvCConfigPage::OnTestOutput() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     TestSelectedPort(*outputSlot, outputList, GENERIC_WRITE);
 }
 
@@ -197,7 +197,7 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         EnableWindow(testButton, TRUE);
     } else if (OpenPortAndRelabel(slot, list, access, openButton)) {
         {
-            kvCWaitCursor busy(BeaconManager().waitCursor);
+            kvCWaitCursor busy(BeaconManager());
             PrepareAndTune();
         }
         ShowPortMessage(IDS_BEACON_CONNECTED, access);
@@ -234,7 +234,7 @@ void kvCConfigPage::OnSamePortClicked() {
 }
 
 void kvCConfigPage::OnScanPorts() {
-    kvCWaitCursor busy(BeaconManager().waitCursor);
+    kvCWaitCursor busy(BeaconManager());
     SendMessageW(inputList, CB_RESETCONTENT, 0, 0);
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);

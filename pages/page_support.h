@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/window/win_api.h"
+#include "receiver/beacon_band.h"
 #include "serial/serial_port.h"
 
 // The page's own copy of its title string, or none when it cannot be loaded.

@@ -45,7 +45,7 @@ BOOL kvCPortSlot::OpenPort(const wchar_t* name, const kvSLineSettings& line, DWO
     if (!port) return FALSE;
     return Guarded([&] {
         COMMTIMEOUTS slotTimeouts = timeouts;
-        return port->OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
+        return port->OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits,
                                       access, &slotTimeouts);
     });
 }
@@ -63,8 +63,8 @@ BOOL kvCPortSlot::IsPortOpen() const {
 const wchar_t* kvCPortSlot::GetDeviceName() const { return port ? port->GetDeviceName() : nullptr; }
 
 BOOL kvCPortSlot::TestPort(const wchar_t* name, const kvSLineSettings& line, DWORD access) const {
-    kvCSerialPort probe(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved, access);
-    if (!probe.Open(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved, access))
+    kvCSerialPort probe(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access);
+    if (!probe.Open(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access))
         return FALSE;
     probe.Close();
     return TRUE;
@@ -97,7 +97,7 @@ void ShowPortMessage(UINT stringId, DWORD access) {
 BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
     COMMTIMEOUTS probeTimeouts = kBeaconPortTimeouts;
     const kvSLineSettings& line = kBeaconLine;
-    if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
+    if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits,
                                 access, &probeTimeouts))
         return FALSE;
     probe.Close();
@@ -111,7 +111,7 @@ void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess
     if (!readList && !writeList) return;
 
     const kvSLineSettings& line = kBeaconLine;
-    kvCSerialPort probe(L"", line.baudRate, line.parity, line.byteSize, line.stopBits, line.reserved,
+    kvCSerialPort probe(L"", line.baudRate, line.parity, line.byteSize, line.stopBits,
                         GENERIC_READ | GENERIC_WRITE);
     auto opensWith = [&](const wchar_t* name, DWORD access) {
         return HeldWith(name, currentName, currentOpen, currentAccess, access) || ProbePort(probe, name, access);

@@ -11,14 +11,12 @@
 
 namespace {
 
-// The band of the Tune page's Frequency list, both ends included: they are
-// items of that list, so a receiver tuned to either shows its frequency.
-constexpr double kLowestFrequency = 283.5;
-constexpr double kHighestFrequency = 325.0;
+// The band, both ends included: they are items of the Tune page's Frequency
+// list, so a receiver tuned to either shows its frequency.
+constexpr double kLowestFrequency = kBandLowest / 100.0;
+constexpr double kHighestFrequency = kBandHighest / 100.0;
 constexpr DWORD kLowestMskRate = 100;
 constexpr DWORD kHighestMskRate = 200;
-// The controller counts the receiver as locked from this ratio on.
-constexpr LONG kLockThreshold = 7;
 
 const wchar_t* NoneText() { return LoadUserText(IDS_NONE, L"None"); }
 
@@ -56,7 +54,7 @@ BOOL kvCStatusPage::HandleMessage(HWND window, UINT message, WPARAM, LPARAM lPar
 
 BOOL kvCStatusPage::HandleNotify(LPARAM lParam) {
     return AnswerSheetNotification(lParam, [this] {
-        BeaconManager().activePage = 1;
+        BeaconManager().activePage = kStatusActive;
         ShowSite();
         ShowTuning();
         ShowHealth();
@@ -132,6 +130,6 @@ void kvCStatusPage::ShowHealth() {
     LONG signalToNoise = std::max<LONG>(receiver.signalToNoise, 0);
     ShowNumber(signalStrengthField, strength);
     ShowNumber(signalToNoiseField, signalToNoise);
-    SetWindowTextW(lockedField, signalToNoise >= kLockThreshold ? LoadUserText(IDS_YES, L"Yes")
+    SetWindowTextW(lockedField, IsLock(signalToNoise) ? LoadUserText(IDS_YES, L"Yes")
                                                                 : LoadUserText(IDS_NO, L"No"));
 }

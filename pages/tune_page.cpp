@@ -12,15 +12,9 @@
 
 namespace {
 
-// The Frequency list: 283.5 to 325.0 kHz every 0.5 kHz, in units of 10 Hz.
-constexpr LONG kFirstFrequency = 28350;
-constexpr LONG kLastFrequency = 32500;
+// The Frequency list: the band every 0.5 kHz, in units of 10 Hz.
 constexpr LONG kFrequencyStep = 50;
 constexpr LONG kMskRates[] = {100, 200};
-
-constexpr LONG kAutomaticMode = 0;
-constexpr LONG kFrequencyMode = 1;
-constexpr LONG kSiteMode = 2;
 
 // Every list starts with the blank item, data 0.
 void ResetWithBlank(HWND list) {
@@ -87,7 +81,7 @@ BOOL kvCTunePage::HandleCommand(WPARAM wParam, LPARAM lParam) {
 
 BOOL kvCTunePage::HandleNotify(LPARAM lParam) {
     return AnswerSheetNotification(lParam, [this] {
-        BeaconManager().activePage = 2;
+        BeaconManager().activePage = kTuneActive;
         ShowTuneMode();
         ShowSiteTuning();
     });
@@ -131,7 +125,7 @@ void kvCTunePage::SelectByText(HWND list, const wchar_t* text) {
 
 void kvCTunePage::FillFrequencyList(double frequency) {
     ResetWithBlank(frequencyList);
-    for (LONG k = kFirstFrequency; k <= kLastFrequency; k += kFrequencyStep) {
+    for (LONG k = kBandLowest; k <= kBandHighest; k += kFrequencyStep) {
         wchar_t text[16];
         FormatWide(text, std::size(text), L"%3.1f", k * 0.01);
         ComboAdd(frequencyList, text, k);
@@ -188,7 +182,7 @@ void kvCTunePage::UpdateControlStates() {
 }
 
 void kvCTunePage::ShowTuneMode() {
-    const HWND buttons[] = {automaticButton, byFrequencyButton, bySiteButton};
+    const HWND buttons[] = {automaticButton, byFrequencyButton, bySiteButton};  // by tune mode
     for (HWND button : buttons) SetChecked(button, FALSE);
     LONG mode = BeaconManager().tuneMode;
     if (mode >= 0 && static_cast<std::size_t>(mode) < std::size(buttons)) SetChecked(buttons[mode], TRUE);
@@ -218,13 +212,13 @@ void kvCTunePage::OnSiteChanged(WPARAM, LPARAM) {
 void kvCTunePage::OnTuneClicked() {
     kvCBeaconManager& manager = BeaconManager();
     if (IsChecked(automaticButton)) {
-        manager.tuneMode = kAutomaticMode;
+        manager.tuneMode = kTuneAutomatic;
         TuneAutomatically();
     } else if (IsChecked(byFrequencyButton)) {
-        manager.tuneMode = kFrequencyMode;
+        manager.tuneMode = kTuneByFrequency;
         TuneByFrequency();
     } else {
-        manager.tuneMode = kSiteMode;
+        manager.tuneMode = kTuneBySite;
         TuneBySite();
     }
 }
@@ -232,7 +226,7 @@ void kvCTunePage::OnTuneClicked() {
 BOOL kvCTunePage::TuneWithFeedback() {
     BOOL tuned;
     {
-        kvCWaitCursor busy(BeaconManager().waitCursor);
+        kvCWaitCursor busy(BeaconManager());
         tuned = BeaconManager().Tune(1);
     }
     ShowUserMessage(tuned ? LoadUserText(IDS_TUNE_SUCCEEDED, L"Beacon Tuned Successfully!")

@@ -33,10 +33,9 @@ public:
 }  // namespace
 
 kvCBeaconReceiver::kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize,
-                                     DWORD stopBits, DWORD reserved)
-    : kvCNmeaPort(name, baudRate, parity, byteSize, stopBits, reserved, GENERIC_READ | GENERIC_WRITE) {
-    auto* port = new (std::nothrow)
-        kvCReceiverPort(name, baudRate, parity, byteSize, stopBits, reserved, GENERIC_READ | GENERIC_WRITE);
+                                     DWORD stopBits) {
+    auto* port =
+        new (std::nothrow) kvCReceiverPort(name, baudRate, parity, byteSize, stopBits, GENERIC_READ | GENERIC_WRITE);
     outputPort = port;
     inputPort = port;
 }

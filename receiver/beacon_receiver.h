@@ -6,11 +6,13 @@
 
 #include "serial/nmea_port.h"
 
-class kvCBeaconReceiver : public kvCNmeaPort {
+class kvCBeaconReceiver {
 public:
-    kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                      DWORD reserved);
-    ~kvCBeaconReceiver() override;
+    // Creates the one port object, closed, with this name and line.
+    kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits);
+    ~kvCBeaconReceiver();
+    kvCBeaconReceiver(const kvCBeaconReceiver&) = delete;
+    kvCBeaconReceiver& operator=(const kvCBeaconReceiver&) = delete;
 
     BOOL TuneAutomatic(DWORD statusInterval);
     BOOL TuneManual(double frequency, LONG bitRate, DWORD statusInterval);

@@ -207,11 +207,6 @@ void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count)
     });
 }
 
-DWORD kvCBeaconReaderThread::TakeSentencePiece(const BYTE* bytes, DWORD count, wchar_t* piece, DWORD capacity,
-                                               BOOL* split) {
-    return ::TakeSentencePiece(bytes, count, piece, capacity, split);
-}
-
 BOOL kvCBeaconReaderThread::IsInputOpen() {
     kvCCriticalSectionLock lock(commandLock);
     kvCBeaconReceiver* attached = receiver;

@@ -48,7 +48,6 @@ public:
 
     // Sentence assembly on one received chunk (the thread calls it per read).
     void ProcessReceivedBytes(const BYTE* bytes, DWORD count);
-    static DWORD TakeSentencePiece(const BYTE* bytes, DWORD count, wchar_t* piece, DWORD capacity, BOOL* split);
 
     kvCStringList** sentenceQueue = nullptr;
     HANDLE threadHandle = nullptr;

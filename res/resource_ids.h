@@ -1,6 +1,7 @@
 #pragma once
 // Numbers of the program's resources: strings, dialog templates, bitmap.
-#include "platform/window/win_api.h"
+// Only numbers, so the logic may name a text without linking the resources.
+#include "platform/kernel/win_types.h"
 
 // The program's own resource module, the instance every load uses.
 HINSTANCE OstrelModule();

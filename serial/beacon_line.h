@@ -9,10 +9,9 @@ struct kvSLineSettings {
     DWORD parity;
     DWORD byteSize;
     DWORD stopBits;
-    DWORD reserved;
 };
 
-inline constexpr kvSLineSettings kBeaconLine{4800, NOPARITY, 8, ONESTOPBIT, 0};
+inline constexpr kvSLineSettings kBeaconLine{4800, NOPARITY, 8, ONESTOPBIT};
 
 // The same time-outs serve the slots' opens and the probes of a scan.
 inline constexpr COMMTIMEOUTS kBeaconPortTimeouts{1, 1, 3000, 10, 1000};

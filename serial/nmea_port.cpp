@@ -23,8 +23,8 @@ constexpr BYTE kLastKeptByte = 0x7F;   // DEL
 }  // namespace
 
 kvCNmeaPort::kvCNmeaPort(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                         DWORD reserved, DWORD accessMode)
-    : kvCSerialPort(name, baudRate, parity, byteSize, stopBits, reserved, accessMode) {}
+                         DWORD accessMode)
+    : kvCSerialPort(name, baudRate, parity, byteSize, stopBits, accessMode) {}
 
 kvCNmeaPort::~kvCNmeaPort() = default;  // the queue belongs to the reader thread
 

@@ -6,7 +6,7 @@
 
 class kvCNmeaPort : public kvCSerialPort {
 public:
-    kvCNmeaPort(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits, DWORD reserved,
+    kvCNmeaPort(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
                 DWORD accessMode);
     ~kvCNmeaPort() override;
 

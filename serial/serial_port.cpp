@@ -21,12 +21,11 @@ constexpr BYTE kLineEnd[] = {'\r', '\n'};
 }  // namespace
 
 kvCSerialPort::kvCSerialPort(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                             DWORD reserved, DWORD accessMode)
+                             DWORD accessMode)
     : baudRate(baudRate),
       parity(parity),
       byteSize(byteSize),
       stopBits(stopBits),
-      reserved(reserved),
       accessMode(accessMode) {
     AssignText(&deviceName, name);
 }
@@ -39,20 +38,20 @@ kvCSerialPort::~kvCSerialPort() {
 }
 
 BOOL kvCSerialPort::OpenWithTimeouts(const wchar_t* name, DWORD newBaudRate, DWORD newParity, DWORD newByteSize,
-                                     DWORD newStopBits, DWORD newReserved, DWORD newAccessMode,
+                                     DWORD newStopBits, DWORD newAccessMode,
                                      COMMTIMEOUTS* timeouts) {
-    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newReserved, newAccessMode, timeouts,
+    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newAccessMode, timeouts,
                       true);
 }
 
 BOOL kvCSerialPort::Open(const wchar_t* name, DWORD newBaudRate, DWORD newParity, DWORD newByteSize,
-                         DWORD newStopBits, DWORD newReserved, DWORD newAccessMode) {
-    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newReserved, newAccessMode, nullptr,
+                         DWORD newStopBits, DWORD newAccessMode) {
+    return OpenDevice(name, newBaudRate, newParity, newByteSize, newStopBits, newAccessMode, nullptr,
                       false);
 }
 
 BOOL kvCSerialPort::OpenDevice(const wchar_t* name, DWORD newBaudRate, DWORD newParity, DWORD newByteSize,
-                               DWORD newStopBits, DWORD newReserved, DWORD newAccessMode, COMMTIMEOUTS* timeouts,
+                               DWORD newStopBits, DWORD newAccessMode, COMMTIMEOUTS* timeouts,
                                bool configureWhenAccessZero) {
     if (IsOpen()) Close();
     HANDLE opened = CreateFileW(name, newAccessMode, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -84,7 +83,6 @@ BOOL kvCSerialPort::OpenDevice(const wchar_t* name, DWORD newBaudRate, DWORD new
     parity = newParity;
     byteSize = newByteSize;
     stopBits = newStopBits;
-    reserved = newReserved;
     accessMode = newAccessMode;
     return IsOpen();
 }

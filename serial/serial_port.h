@@ -19,14 +19,14 @@ constexpr unsigned kWriteTextBytes = 512;
 class kvCSerialPort {
 public:
     kvCSerialPort(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                  DWORD reserved, DWORD accessMode);
+                  DWORD accessMode);
     virtual ~kvCSerialPort();  // closes a port left open
     kvCSerialPort(const kvCSerialPort&) = delete;
     kvCSerialPort& operator=(const kvCSerialPort&) = delete;
 
     BOOL OpenWithTimeouts(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                          DWORD reserved, DWORD accessMode, COMMTIMEOUTS* timeouts);
-    BOOL Open(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits, DWORD reserved,
+                          DWORD accessMode, COMMTIMEOUTS* timeouts);
+    BOOL Open(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
               DWORD accessMode);
     BOOL Close();
     BOOL IsOpen() const;
@@ -50,7 +50,6 @@ protected:
     DWORD parity;
     DWORD byteSize;
     DWORD stopBits;
-    DWORD reserved;
     DWORD accessMode;
     DCB dcb{};
 
@@ -59,5 +58,5 @@ private:
     // or closed meanwhile by another thread is left alone.
     BOOL CloseIfCurrent(HANDLE expected);
     BOOL OpenDevice(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
-                    DWORD reserved, DWORD accessMode, COMMTIMEOUTS* timeouts, bool configureWhenAccessZero);
+                    DWORD accessMode, COMMTIMEOUTS* timeouts, bool configureWhenAccessZero);
 };

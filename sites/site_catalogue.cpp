@@ -53,8 +53,8 @@ kvCSiteCatalogue::kvCSiteCatalogue() : sitesById(kInitialBuckets), sitesByRegion
 
 kvCSiteCatalogue::~kvCSiteCatalogue() { ClearSiteList(); }
 
-void kvCSiteCatalogue::SetMessageContext(HINSTANCE messageInstance, const wchar_t* const* messageCaption) {
-    instance = messageInstance;
+void kvCSiteCatalogue::SetMessageContext(kvIUserMessages* userMessages, const wchar_t* const* messageCaption) {
+    messages = userMessages;
     caption = messageCaption;
 }
 
@@ -103,11 +103,12 @@ BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
 
 void kvCSiteCatalogue::ReportOpenFailure(const wchar_t* path) {
     NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: failed to load %s\n\r", path);
+    if (!messages) return;
     wchar_t text[256];
-    if (LoadStringW(instance, IDS_SITE_FILE_OPEN_FAILED, text, static_cast<int>(std::size(text))) == 0)
+    if (messages->LoadText(IDS_SITE_FILE_OPEN_FAILED, text, static_cast<int>(std::size(text))) == 0)
         std::wmemcpy(text, kOpenFailedText, std::size(kOpenFailedText));
     const wchar_t* title = caption && *caption ? *caption : L"";
-    MessageBoxW(nullptr, text, title, MB_OK);
+    messages->ShowMessage(text, title);
 }
 
 BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {

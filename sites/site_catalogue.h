@@ -13,8 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/window/win_api.h"
+#include "platform/kernel/win_types.h"
 #include "sites/beacon_site.h"
+#include "sites/user_messages.h"
 
 class kvCFile;
 
@@ -36,10 +37,11 @@ public:
     kvCSiteCatalogue(const kvCSiteCatalogue&) = delete;
     kvCSiteCatalogue& operator=(const kvCSiteCatalogue&) = delete;
 
-    // Where the "could not open" message box takes its text and caption from:
-    // string IDS_SITE_FILE_OPEN_FAILED of instance, and *caption at the time
-    // the box is shown (the controller loads its caption after this call).
-    void SetMessageContext(HINSTANCE instance, const wchar_t* const* caption);
+    // Where the "could not open" message box is shown, with text
+    // IDS_SITE_FILE_OPEN_FAILED of messages, and *caption at the time the box
+    // is shown (the controller loads its caption after this call). Without
+    // messages only the debug line says so.
+    void SetMessageContext(kvIUserMessages* messages, const wchar_t* const* caption);
 
     // Searches "\MyDevice", then "\Windows"; TRUE when a site file was loaded.
     BOOL LoadSiteList();
@@ -64,6 +66,6 @@ private:
     void ReportOpenFailure(const wchar_t* path);
     void AddToRegionIndex(kvCBeaconSite* site);
 
-    HINSTANCE instance = nullptr;
+    kvIUserMessages* messages = nullptr;
     const wchar_t* const* caption = nullptr;
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/beacon_manager.h"
-#include "app/shell.h"
+#include "pages/shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"

@@ -70,8 +70,8 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/object_names.h"
+#include "platform/kernel/prefix_root.h"
 #include "platform/kernel/wake_word.h"
-#include "platform/storage/prefix.h"
 
 namespace {
 

@@ -16,6 +16,10 @@ using LPCWSTR = const wchar_t*;
 using LPWSTR = wchar_t*;
 using HANDLE = void*;
 using HINSTANCE = void*;
+// Window-side handles the logic holds but never uses itself.
+struct kvSWindow;  // never defined: a window handle is a number
+using HWND = kvSWindow*;
+using HCURSOR = void*;
 
 #ifndef TRUE
 #define TRUE 1

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <filesystem>
@@ -17,18 +16,6 @@
 #include "platform/kernel/text.h"
 
 namespace fs = std::filesystem;
-
-std::string PrefixRoot() {
-    if (const char* prefix = std::getenv("OSTREL_PREFIX"); prefix && *prefix) return prefix;
-    std::string data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        data = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        data = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return data + "/ostrel";
-}
 
 namespace {
 

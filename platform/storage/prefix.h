@@ -9,10 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/kernel/prefix_root.h"
 #include "platform/kernel/win_types.h"
-
-// The prefix directory (not created).
-std::string PrefixRoot();
 
 // Creates the prefix (0700) with MyDevice/, Windows/ and dosdevices/ when
 // missing, and links new serial devices (LinkNewSerialPorts). Seeds Windows/DGPSSites.csv with bundledCatalogue when that

@@ -18,8 +18,6 @@
 #define APIENTRY
 #endif
 
-struct kvSWindow;  // never defined: a window handle is a number
-using HWND = kvSWindow*;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -29,7 +27,6 @@ using LONG_PTR = std::intptr_t;
 using ULONG_PTR = std::uintptr_t;
 using ATOM = WORD;
 using LPVOID = void*;
-using HCURSOR = void*;
 using HICON = void*;
 using HBRUSH = void*;
 using HMENU = void*;

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kvCStringList* queue = nullptr;
     kvCStringList::Append(&queue, line.c_str());
-    kvCNmeaPort port(L"COM1:", 4800, 0, 8, 0, 0, 0);
+    kvCNmeaPort port(L"COM1:", 4800, 0, 8, 0, 0);
     port.SetSentenceQueue(&queue);
     port.SetReadFromQueue(TRUE);
     wchar_t read[256];

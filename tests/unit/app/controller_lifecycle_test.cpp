@@ -91,11 +91,12 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
     ASSERT_TRUE(sim.Started()) << sim.Error();
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
-    manager->activePage = 2;
+    InstallWindowShell(*manager);
+    manager->activePage = kTuneActive;
     ASSERT_TRUE(manager->Start());
     ASSERT_TRUE(OpenReceiverPort(*manager));
     ASSERT_TRUE(manager->SelectSiteById(452));
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     ASSERT_TRUE(manager->Tune(1));  // status sentences every second from now on
 
     auto begin = Clock::now();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/beacon_manager.h"
+#include "pages/window_shell.h"
 #include "platform/storage/registry.h"
 #include "tests/support/temp_prefix.h"
 
@@ -40,7 +41,7 @@ inline std::wstring TextOf(const wchar_t* text) { return text ? text : L""; }
 inline bool OpenReceiverPort(kvCBeaconManager& manager) {
     COMMTIMEOUTS timeouts{1, 1, 3000, 10, 1000};
     return manager.readerThread.WithCommandLock([&] {
-        return manager.receiver.outputPort->OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, 0, 0xC0000000, &timeouts) != 0;
+        return manager.receiver.outputPort->OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, 0xC0000000, &timeouts) != 0;
     });
 }
 

@@ -28,7 +28,7 @@ TEST(Settings, FirstRunCreatesTheKeyAndUsesTheDefaults) {
     EXPECT_NE(prefix.DebugLog().find("[DGPS] GetRegistrySettings\r\n"), std::string::npos);
     EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM1:");
     EXPECT_EQ(TextOf(manager->receiver.outputPort->GetDeviceName()), L"COM1:");
-    EXPECT_EQ(manager->tuneMode, 0);
+    EXPECT_EQ(manager->tuneMode, kTuneAutomatic);
     const kvCBeaconSite& site = manager->currentSite;
     EXPECT_EQ(TextOf(site.GetRegion()), L"");
     EXPECT_EQ(TextOf(site.GetCountry()), L"");
@@ -53,7 +53,7 @@ TEST(Settings, SavedValuesComeBackInTheNextRun) {
         site.SetStationId(491);  // not in the (empty) catalogue of the next run
         site.SetSecondStationId(492);
         manager->receiver.outputPort->SetDeviceName(L"COM3:");
-        manager->tuneMode = 2;
+        manager->tuneMode = kTuneBySite;
         manager->frequency = 999.0;  // the receiver's state is not saved, the site is
         manager->SaveRegistrySettings();
     }
@@ -81,7 +81,7 @@ TEST(Settings, SavedValuesComeBackInTheNextRun) {
     EXPECT_EQ(site.GetSecondStationId(), 0);
     EXPECT_EQ(manager->frequency, 313.0);
     EXPECT_EQ(manager->mskRate, 100);
-    EXPECT_EQ(manager->tuneMode, 2);
+    EXPECT_EQ(manager->tuneMode, kTuneBySite);
     EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM3:");
 }
 
@@ -181,7 +181,7 @@ TEST(Settings, CorruptRegistryFileIsKeptAsideAndTheDefaultsApply) {
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->GetRegistrySettings();
     EXPECT_EQ(ReadFileText(registryFile + ".bad"), corrupt);
-    EXPECT_EQ(manager->tuneMode, 0);
+    EXPECT_EQ(manager->tuneMode, kTuneAutomatic);
     EXPECT_EQ(TextOf(manager->receiver.outputPort->GetDeviceName()), L"COM1:");
     EXPECT_EQ(manager->currentSite.GetFrequency(), 0.0);
 }

@@ -62,7 +62,8 @@ protected:
         manager = std::make_unique<kvCBeaconManager>();
         manager->instance = OstrelModule();  // as Initialize sets them
         manager->mainWindow = recorder.Window();
-        manager->activePage = 2;  // the Tune page: polls do not read
+        InstallWindowShell(*manager);
+        manager->activePage = kTuneActive;  // the Tune page: polls do not read
         ASSERT_TRUE(manager->Start());
         ASSERT_TRUE(OpenReceiverPort(*manager));
     }
@@ -75,7 +76,7 @@ protected:
 
     // Tunes from the Tune page, as the user does, and returns to the Status page.
     BOOL TuneFromTunePage(LONG mode) {
-        manager->activePage = 2;
+        manager->activePage = kTuneActive;
         manager->tuneMode = mode;
         BOOL acknowledged = manager->Tune(1);
         return acknowledged;
@@ -116,7 +117,7 @@ TEST_F(TuningWithSim, AutomaticTuneThenLockIdentifiesTheStationFromTheCatalogue)
     std::atomic<bool> tuneReturned{false};
     BOOL acknowledged = FALSE;
     std::thread tuning([&] {
-        acknowledged = TuneFromTunePage(0);
+        acknowledged = TuneFromTunePage(kTuneAutomatic);
         tuneReturned = true;
     });
     bool postedDuringTheTune = false;
@@ -141,7 +142,7 @@ TEST_F(TuningWithSim, AutomaticTuneThenLockIdentifiesTheStationFromTheCatalogue)
     EXPECT_EQ(tuned.signalToNoise, 0);
     EXPECT_EQ(tuned.signalStrength, 0);
 
-    manager->activePage = 1;
+    manager->activePage = kStatusActive;
     ASSERT_TRUE(WaitUntil(
         [&] {
             kvSControllerState state = CopyState(*manager);
@@ -184,8 +185,8 @@ TEST_F(TuningWithSim, FrequencyAndSiteTunesLeaveTheSiteAloneThroughLockAndLoss) 
         LONG mode;
         const wchar_t* beacon;  // after the tune
     } cases[] = {
-        {"by frequency", 1, L"Selected by frequncy"},
-        {"by site", 2, L"Skagen"},
+        {"by frequency", kTuneByFrequency, L"Selected by frequncy"},
+        {"by site", kTuneBySite, L"Skagen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -197,7 +198,7 @@ TEST_F(TuningWithSim, FrequencyAndSiteTunesLeaveTheSiteAloneThroughLockAndLoss) 
         EXPECT_EQ(tuned.mskRate, 200);
         EXPECT_FALSE(tuned.locked);
 
-        manager->activePage = 1;
+        manager->activePage = kStatusActive;
         ASSERT_TRUE(WaitForLock(true));
         kvSControllerState held = CopyState(*manager);
         EXPECT_EQ(held.beacon, c.beacon);
@@ -213,7 +214,7 @@ TEST_F(TuningWithSim, FrequencyAndSiteTunesLeaveTheSiteAloneThroughLockAndLoss) 
         }
         ASSERT_TRUE(TuneFromTunePage(c.mode));
         EXPECT_TRUE(CopyState(*manager).locked);
-        manager->activePage = 1;
+        manager->activePage = kStatusActive;
         ASSERT_TRUE(WaitForLock(false));
         kvSControllerState lost = CopyState(*manager);
         EXPECT_EQ(lost.beacon, c.beacon);
@@ -231,9 +232,9 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
         LONG mode;
         const wchar_t* beacon;  // the frequency tune names the site before it sends
     } cases[] = {
-        {"automatic", 0, L"Kept"},
-        {"by frequency", 1, L"Selected by frequncy"},
-        {"by site", 2, L"Kept"},
+        {"automatic", kTuneAutomatic, L"Kept"},
+        {"by frequency", kTuneByFrequency, L"Selected by frequncy"},
+        {"by site", kTuneBySite, L"Kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -254,9 +255,9 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
 TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);
-    ASSERT_TRUE(TuneFromTunePage(2));  // status sentences every second from now on
+    ASSERT_TRUE(TuneFromTunePage(kTuneBySite));  // status sentences every second from now on
     recorder.Take();
-    for (LONG page : {0, 2}) {
+    for (LONG page : {kConfigurationActive, kTuneActive}) {
         SCOPED_TRACE(page);
         manager->activePage = page;
         {
@@ -274,7 +275,7 @@ TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
         EXPECT_EQ(state.signalStrength, 5);
         EXPECT_TRUE(recorder.Take().empty());
     }
-    manager->activePage = 1;
+    manager->activePage = kStatusActive;
     EXPECT_TRUE(WaitUntil([&] { return manager->PollStatus() != 0; }, kLockTimeout));
 }
 
@@ -284,6 +285,7 @@ TEST(Tuning, TuneWithThePortClosedReturnsAtOnceAndChangesNothing) {
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->instance = OstrelModule();
     manager->mainWindow = recorder.Window();
+    InstallWindowShell(*manager);
     ASSERT_TRUE(manager->Start());
     {
         std::lock_guard lock(manager->stateLock);
@@ -292,7 +294,7 @@ TEST(Tuning, TuneWithThePortClosedReturnsAtOnceAndChangesNothing) {
         manager->frequency = 7.0;
         manager->locked = TRUE;
     }
-    for (LONG mode : {0, 1, 2}) {
+    for (LONG mode : {kTuneAutomatic, kTuneByFrequency, kTuneBySite}) {
         SCOPED_TRACE(mode);
         manager->tuneMode = mode;
         auto begin = Clock::now();
@@ -319,10 +321,11 @@ protected:
         ASSERT_TRUE(sim->Started()) << sim->Error();
         manager = std::make_unique<kvCBeaconManager>();
         manager->mainWindow = recorder.Window();
+        InstallWindowShell(*manager);
         ASSERT_TRUE(manager->LoadSiteList());
         manager->readerThread.AttachReceiver(&manager->receiver);
         ASSERT_TRUE(OpenReceiverPort(*manager));
-        manager->activePage = 1;
+        manager->activePage = kStatusActive;
     }
     void TearDown() override {
         if (manager) CloseReceiverPort(*manager);
@@ -359,7 +362,7 @@ std::wstring FullStatus(int stationId) {
 }  // namespace
 
 TEST_F(LockStateMachine, ThresholdIsSevenBothWays) {
-    manager->tuneMode = 1;
+    manager->tuneMode = kTuneByFrequency;
     struct Step {
         const char* legend;
         int signalToNoise;
@@ -386,7 +389,7 @@ TEST_F(LockStateMachine, ThresholdIsSevenBothWays) {
 }
 
 TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain) {
-    manager->tuneMode = 0;
+    manager->tuneMode = kTuneAutomatic;
     {
         std::lock_guard lock(manager->stateLock);
         manager->currentSite.SetBeacon(L"Automatic");

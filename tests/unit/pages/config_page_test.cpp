@@ -175,8 +175,8 @@ TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
     PtyPair& held = LinkPty(5);
     LinkPort(2, prefix.Path() + "/nowhere");
     LinkPort(4, "/dev/null");
-    kvCSerialPort other(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE);
-    ASSERT_TRUE(other.Open(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE)) << held.SlavePath();
+    kvCSerialPort other(L"COM5:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(other.Open(L"COM5:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE)) << held.SlavePath();
     StartProgram();
 
     struct Step {
@@ -223,8 +223,8 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     LinkPort(2, prefix.Path() + "/nowhere");
     LinkPort(4, "/dev/null");
     LinkPty(6);
-    kvCSerialPort other(L"COM6:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE);
-    ASSERT_TRUE(other.Open(L"COM6:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE));
+    kvCSerialPort other(L"COM6:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(other.Open(L"COM6:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE));
     StartProgram();
 
     auto scan = [&](const char* legend, const std::vector<std::wstring>& readable,

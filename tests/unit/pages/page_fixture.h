@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "app/beacon_manager.h"
-#include "app/shell.h"
+#include "pages/shell.h"
+#include "pages/window_shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
-#include "platform/window/headless_driver.h"
+#include "tests/support/headless_driver.h"
 #include "res/resource_ids.h"
 #include "sim/nmea_text.h"
 #include "tests/support/pty_pair.h"

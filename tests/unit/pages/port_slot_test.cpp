@@ -8,6 +8,7 @@
 
 #include "app/beacon_manager.h"
 #include "pages/port_slot.h"
+#include "pages/window_shell.h"
 #include "res/resource_ids.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_prefix.h"
@@ -36,6 +37,7 @@ BOOL CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 TEST(PortMessages, EveryAccessModeHasItsWord) {
     TempPrefix prefix;
     BeaconManager().instance = OstrelModule();
+    InstallWindowShell(BeaconManager());
     SetMessageBoxPresenter(RecordBox);
     kvCPortSlot slot(nullptr);  // loads the words
 
@@ -114,8 +116,8 @@ TEST(ScanPorts, FillsOnlyTheListsGiven) {
     ScanPorts(nullptr, FALSE, 0, &readable, nullptr);
     EXPECT_EQ(Names(readable), (std::vector<std::wstring>{L"COM2:", L"COM5:"}));
     // The current port counts by its exact name: "com5:" is not "COM5:".
-    kvCSerialPort held(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ);
-    ASSERT_TRUE(held.Open(L"COM5:", 4800, 0, 8, 0, 0, GENERIC_READ));
+    kvCSerialPort held(L"COM5:", 4800, 0, 8, 0, GENERIC_READ);
+    ASSERT_TRUE(held.Open(L"COM5:", 4800, 0, 8, 0, GENERIC_READ));
     ScanPorts(L"com5:", TRUE, GENERIC_READ, &readable, &writable);
     EXPECT_EQ(Names(readable), (std::vector<std::wstring>{L"COM2:"}));
     ScanPorts(L"COM5:", TRUE, GENERIC_READ, &readable, &writable);

@@ -50,7 +50,7 @@ TEST_F(StatusPage, ClosedPortShowsSiteAndTuningButNoHealth) {
     SaveSettings({{"SID", DwordValue(491)}});
     StartProgram();
     ASSERT_TRUE(driver.ShowPage(kStatusPage));
-    EXPECT_EQ(Manager().activePage.load(), 1);
+    EXPECT_EQ(Manager().activePage.load(), kStatusActive);
     // Everything is filled at once on the first visit.
     EXPECT_EQ(Field(IDC_SITE), L"Helgoland");
     EXPECT_EQ(Field(IDC_STATION_ID), L"491");

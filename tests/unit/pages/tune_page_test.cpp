@@ -42,7 +42,7 @@ TEST_F(TunePage, ListsOnFirstShowWithThePortClosed) {
     SaveSettings(SavedHelgoland(2));
     StartProgram();
     ASSERT_TRUE(driver.ShowPage(kTunePage));
-    EXPECT_EQ(Manager().activePage.load(), 2);
+    EXPECT_EQ(Manager().activePage.load(), kTuneActive);
 
     kvSControlView frequencies = Control(IDC_FREQUENCY_LIST);
     ASSERT_EQ(frequencies.items.size(), 85u);
@@ -110,9 +110,9 @@ TEST_F(TunePage, SiteListsCascadeAndRadioButtonsEnableTheirLists) {
     EXPECT_EQ(Enabled(), (std::vector<bool>{true, true, true, true, false, false, false, false, false}));
 
     // A choice not tuned is not kept: the next visit shows the stored mode.
-    EXPECT_EQ(Manager().tuneMode.load(), 2);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneBySite);
     ASSERT_TRUE(driver.ShowPage(kConfigurePage));
-    EXPECT_EQ(Manager().activePage.load(), 0);
+    EXPECT_EQ(Manager().activePage.load(), kConfigurationActive);
     ASSERT_TRUE(driver.ShowPage(kTunePage));
     EXPECT_EQ(Control(IDC_TUNE_BY_SITE).check, BST_CHECKED);
     EXPECT_EQ(Control(IDC_TUNE_AUTOMATIC).check, BST_UNCHECKED);
@@ -129,7 +129,7 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
 
     ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(Manager().tuneMode.load(), 0);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneAutomatic);
     // The receiver chooses: frequency and rate are not known yet.
     EXPECT_TRUE(WaitForText(IDC_FREQUENCY_LIST, kTunePage, L""));
     EXPECT_EQ(Control(IDC_MSK_RATE_LIST).text, L"");
@@ -138,7 +138,7 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     ASSERT_TRUE(driver.SelectItem(IDC_FREQUENCY_LIST, L"296.5"));
     ASSERT_TRUE(driver.SelectItem(IDC_MSK_RATE_LIST, L"100"));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(Manager().tuneMode.load(), 1);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneByFrequency);
     kvSControllerState site = CopyState(Manager());
     EXPECT_DOUBLE_EQ(site.siteFrequency, 296.5);
     EXPECT_EQ(site.siteMskRate, 100);
@@ -154,7 +154,7 @@ TEST_F(TunePage, EachTuneModeTunesTheSimulatorAndReportsIt) {
     ASSERT_TRUE(driver.SelectItem(IDC_COUNTRY_LIST, L"Germany"));
     ASSERT_TRUE(driver.SelectItem(IDC_BEACON_LIST, L"Zeven"));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(Manager().tuneMode.load(), 2);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneBySite);
     site = CopyState(Manager());
     EXPECT_EQ(site.beacon, L"Zeven");
     EXPECT_EQ(site.stationId, 495);
@@ -175,7 +175,7 @@ TEST_F(TunePage, AnUnacknowledgedTuneReportsFailureAndKeepsTheMode) {
     ASSERT_TRUE(driver.ShowPage(kTunePage));
     ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon tuning failed. Check beacon port settings.");
-    EXPECT_EQ(Manager().tuneMode.load(), 0);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneAutomatic);
     CloseSheet(false);
 }
 
@@ -221,7 +221,7 @@ TEST_F(TunePage, AnUnknownStoredModeChecksNothingAndTunesBySite) {
 
     receiver.Clear();
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(Manager().tuneMode.load(), 2);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneBySite);
     EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$GPMSK,313.0,M,100,M,1"}));
     CloseSheet(false);
 }

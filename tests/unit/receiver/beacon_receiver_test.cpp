@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(pty.Valid());
         ASSERT_TRUE(pty.LinkAsPort(4));
         COMMTIMEOUTS timeouts = PortTimeouts();
-        ASSERT_TRUE(receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE,
+        ASSERT_TRUE(receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE,
                                                           &timeouts));
         receiver.inputPort->SetSentenceQueue(&queue);
         receiver.inputPort->SetReadFromQueue(TRUE);
@@ -41,7 +41,7 @@ protected:
 
     TempPrefix prefix;
     PtyPair pty;
-    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0, 0};
+    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0};
     kvCStringList* queue = nullptr;
 };
 

@@ -52,7 +52,7 @@ protected:
     BOOL OpenPort() {
         return reader->WithCommandLock([this] {
             COMMTIMEOUTS timeouts = PortTimeouts();
-            return receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE,
+            return receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE,
                                                          &timeouts);
         });
     }
@@ -76,7 +76,7 @@ protected:
 
     TempPrefix prefix;
     PtyPair pty;
-    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0, 0};
+    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0};
     std::unique_ptr<kvCBeaconReaderThread> reader = std::make_unique<kvCBeaconReaderThread>();
     HANDLE done = nullptr;
 };

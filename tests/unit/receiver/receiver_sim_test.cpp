@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(sim->Started()) << sim->Error();
         ASSERT_TRUE(reader->WithCommandLock([this] {
             COMMTIMEOUTS timeouts{1, 1, 3000, 10, 1000};
-            return receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE,
+            return receiver.outputPort->OpenWithTimeouts(L"COM4:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE,
                                                          &timeouts);
         }));
         reader->AttachReceiver(&receiver);
@@ -84,7 +84,7 @@ protected:
 
     TempPrefix prefix;
     std::unique_ptr<SimProcess> sim;
-    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0, 0};
+    kvCBeaconReceiver receiver{L"COM4:", 4800, 0, 8, 0};
     std::unique_ptr<kvCBeaconReaderThread> reader = std::make_unique<kvCBeaconReaderThread>();
 };
 

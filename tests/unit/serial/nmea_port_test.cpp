@@ -44,7 +44,7 @@ protected:
     void OpenOnPty(COMMTIMEOUTS timeouts = {1, 1, 3000, 10, 1000}) {
         ASSERT_TRUE(pty.Valid());
         ASSERT_TRUE(pty.LinkAsPort(1));
-        ASSERT_TRUE(port.OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, 0, kReadWrite, &timeouts));
+        ASSERT_TRUE(port.OpenWithTimeouts(L"COM1:", 4800, 0, 8, 0, kReadWrite, &timeouts));
     }
     void Send(const std::string& bytes) {
         ASSERT_TRUE(pty.WriteMaster(bytes));
@@ -53,7 +53,7 @@ protected:
 
     TempPrefix prefix;
     PtyPair pty;
-    kvCNmeaPort port{L"COM1:", 4800, 0, 8, 0, 0, kReadWrite};
+    kvCNmeaPort port{L"COM1:", 4800, 0, 8, 0, kReadWrite};
     kvCStringList* queue = nullptr;
     kvCStringList* fields = nullptr;
 };

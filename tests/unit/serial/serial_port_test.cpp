@@ -31,13 +31,13 @@ std::chrono::milliseconds Since(Clock::time_point start) {
 
 bool OpenReceiverPort(kvCSerialPort& port, const wchar_t* name, DWORD access = kReadWrite) {
     COMMTIMEOUTS timeouts = SlotTimeouts();
-    return port.OpenWithTimeouts(name, 4800, 0, 8, 0, 0, access, &timeouts);
+    return port.OpenWithTimeouts(name, 4800, 0, 8, 0, access, &timeouts);
 }
 
 // Whether another program could take the port now.
 bool PortIsFree(const wchar_t* name) {
-    kvCSerialPort probe(name, 4800, 0, 8, 0, 0, kReadWrite);
-    return probe.Open(name, 4800, 0, 8, 0, 0, kReadWrite) && probe.Close();
+    kvCSerialPort probe(name, 4800, 0, 8, 0, kReadWrite);
+    return probe.Open(name, 4800, 0, 8, 0, kReadWrite) && probe.Close();
 }
 
 // A line as a user's terminal would leave it: 9600 baud, echo, line editing,
@@ -54,7 +54,7 @@ void MakeCooked(int slave) {
 
 class SerialPort : public PtyPortTest {
 protected:
-    kvCSerialPort port{L"COM1:", 4800, 0, 8, 0, 0, kReadWrite};
+    kvCSerialPort port{L"COM1:", 4800, 0, 8, 0, kReadWrite};
 };
 
 TEST_F(SerialPort, OpenLeavesTheLineAt4800EightNoneOneRaw) {
@@ -95,7 +95,7 @@ TEST_F(SerialPort, OpeningAnOpenPortClosesItAndOpensTheNewName) {
 
 TEST_F(SerialPort, ASecondOpenOfAHeldPortFails) {
     ASSERT_TRUE(OpenReceiverPort(port, L"COM1:"));
-    kvCSerialPort second(L"COM1:", 4800, 0, 8, 0, 0, kReadWrite);
+    kvCSerialPort second(L"COM1:", 4800, 0, 8, 0, kReadWrite);
     EXPECT_FALSE(OpenReceiverPort(second, L"COM1:"));
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(port.IsOpen());
@@ -109,15 +109,15 @@ TEST_F(SerialPort, ADeviceThatRejectsTheLineSettingsEndsClosedWithTheOldNameKept
     EXPECT_STREQ(port.GetDeviceName(), L"COM1:");
     EXPECT_EQ(port.GetAccess(), kReadWrite);
     EXPECT_TRUE(PortIsFree(L"COM1:"));
-    EXPECT_FALSE(port.Open(L"COM2:", 9600, 0, 8, 0, 0, GENERIC_WRITE));
+    EXPECT_FALSE(port.Open(L"COM2:", 9600, 0, 8, 0, GENERIC_WRITE));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_STREQ(port.GetDeviceName(), L"COM1:");
 }
 
 TEST_F(SerialPort, OpenWithAccessZeroOpensButConfiguresAndRecordsNothing) {
     MakeCooked(pty.SlaveDescriptor());
-    kvCSerialPort probe(L"COM3:", 4800, 0, 8, 0, 0, kReadWrite);
-    ASSERT_TRUE(probe.Open(L"COM1:", 4800, 0, 8, 0, 0, 0));
+    kvCSerialPort probe(L"COM3:", 4800, 0, 8, 0, kReadWrite);
+    ASSERT_TRUE(probe.Open(L"COM1:", 4800, 0, 8, 0, 0));
     EXPECT_TRUE(probe.IsOpen());
     EXPECT_EQ(probe.GetAccess(), kReadWrite);
     EXPECT_STREQ(probe.GetDeviceName(), L"COM3:");
@@ -271,7 +271,7 @@ TEST_F(SerialPort, TheFarEndClosingMakesReadsFailWithoutWaiting) {
 }
 
 TEST_F(SerialPort, DestroyingAnOpenPortLetsTheDeviceGo) {
-    auto owned = std::make_unique<kvCSerialPort>(L"COM1:", 4800, 0, 8, 0, 0, kReadWrite);
+    auto owned = std::make_unique<kvCSerialPort>(L"COM1:", 4800, 0, 8, 0, kReadWrite);
     ASSERT_TRUE(OpenReceiverPort(*owned, L"COM1:"));
     owned.reset();
     EXPECT_TRUE(PortIsFree(L"COM1:"));

@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "app/beacon_manager.h"
 #include "data/bundled_catalogue.h"
+#include "pages/window_shell.h"
 #include "platform/storage/prefix.h"
 #include "res/resource_ids.h"
 #include "sites/site_catalogue.h"
@@ -64,8 +66,11 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
     PutFile(prefix, "MyDevice/later/DGPSSites.csv", kSiteA);           // not looked at
     PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
     const wchar_t* caption = L"Korvex Beacon Configuration";
+    kvCBeaconManager manager;
+    manager.instance = OstrelModule();
+    kvCWindowShell window(manager);
     kvCSiteCatalogue catalogue;
-    catalogue.SetMessageContext(OstrelModule(), &caption);
+    catalogue.SetMessageContext(&window, &caption);
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
     std::string log = prefix.DebugLog();
@@ -77,7 +82,10 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
 
 TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
     TempPrefix prefix;
+    kvCBeaconManager manager;  // no instance, so no string table
+    kvCWindowShell window(manager);
     kvCSiteCatalogue catalogue;
+    catalogue.SetMessageContext(&window, nullptr);
     EXPECT_FALSE(catalogue.LoadBeaconListFile(L"\\MyDevice\\missing.csv"));
     EXPECT_EQ(CountOf(prefix.DebugLog(), "[MessageBox] : Could not open Beacon Site file.\n"), 1);
 }

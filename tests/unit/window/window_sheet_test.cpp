@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window/headless_driver.h"
+#include "tests/support/headless_driver.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/window/dummy_dialogs.h"
 

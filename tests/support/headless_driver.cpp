@@ -1,4 +1,4 @@
-#include "platform/window/headless_driver.h"
+#include "tests/support/headless_driver.h"
 
 #include <poll.h>
 

@@ -4,7 +4,7 @@
 // runs the three-page sheet modally and then the message loop until the
 // pages' quit request. The main window's procedure hands the controller's two
 // notifications to the pages, so every page refresh runs on this thread.
-#include "app/shell.h"
+#include "pages/shell.h"
 
 #include <cwchar>
 #include <iterator>
@@ -16,6 +16,7 @@
 #include "pages/config_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
+#include "pages/window_shell.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -25,15 +26,6 @@ namespace {
 
 // The Windows CE property-sheet flag, kept beside the standard ones.
 constexpr DWORD kWindowsCeSheetFlag = 0x2000;
-
-void DeletePages(kvCBeaconManager& manager) {
-    delete manager.tunePage;
-    manager.tunePage = nullptr;
-    delete manager.statusPage;
-    manager.statusPage = nullptr;
-    delete manager.configPage;
-    manager.configPage = nullptr;
-}
 
 void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
     std::size_t length = std::wcslen(text);
@@ -49,8 +41,7 @@ void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
 BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
     instance = moduleInstance;
     mainWindow = window;
-    if (textBuffer && LoadStringW(instance, IDS_CAPTION, textBuffer, textBufferSize) != 0)
-        ReplaceCaption(*this, textBuffer);
+    if (LoadText(IDS_CAPTION) != 0) ReplaceCaption(*this, textBuffer);
 
     instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
     if (!instanceMutex) return FALSE;
@@ -65,7 +56,6 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
     configPage = new (std::nothrow) kvCConfigPage(instance);
     tunePage = new (std::nothrow) kvCTunePage(instance);
     statusPage = new (std::nothrow) kvCStatusPage(instance);
-    deletePages = DeletePages;
     if (!configPage || !tunePage || !statusPage) {
         DeletePages(*this);
         return FALSE;
@@ -85,10 +75,11 @@ ATOM RegisterMainWindowClass(HINSTANCE instance) {
 
 BOOL ShowConfigurationSheet(HINSTANCE instance, LPWSTR, int) {
     kvCBeaconManager& manager = BeaconManager();
+    if (!manager.shell) InstallWindowShell(manager);
     {
         // The wait cursor stays up through the whole start-up: the catalogue
         // and the settings are read by Initialize.
-        kvCWaitCursor busy(manager.waitCursor);
+        kvCWaitCursor busy(manager);
         const wchar_t* title = LoadUserText(IDS_WINDOW_TITLE, L"Terrabel Beacon Configuration");
         HWND window = CreateWindowExW(0, kMainWindowClass, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);

@@ -1,0 +1,39 @@
+#include "pages/window_shell.h"
+
+#include "pages/config_page.h"
+#include "pages/status_page.h"
+#include "pages/tune_page.h"
+
+kvCWindowShell::~kvCWindowShell() { DeletePages(manager); }
+
+int kvCWindowShell::LoadText(UINT id, wchar_t* buffer, int capacity) {
+    return LoadStringW(manager.instance, id, buffer, capacity);
+}
+
+int kvCWindowShell::ShowMessage(const wchar_t* text, const wchar_t* caption) {
+    return MessageBoxW(nullptr, text, caption, MB_OK);
+}
+
+HCURSOR kvCWindowShell::SetCursor(HCURSOR cursor) { return ::SetCursor(cursor); }
+
+void kvCWindowShell::SiteChanged() {
+    if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_SITE_CHANGED, 0, 0);
+}
+
+void kvCWindowShell::StatusChanged() {
+    if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_STATUS_CHANGED, 0, 0);
+}
+
+void InstallWindowShell(kvCBeaconManager& manager) {
+    manager.waitCursor = LoadCursorW(nullptr, IDC_WAIT);
+    manager.shell = std::make_unique<kvCWindowShell>(manager);
+}
+
+void DeletePages(kvCBeaconManager& manager) {
+    delete manager.tunePage;
+    manager.tunePage = nullptr;
+    delete manager.statusPage;
+    manager.statusPage = nullptr;
+    delete manager.configPage;
+    manager.configPage = nullptr;
+}
