@@ -8,6 +8,7 @@
 // and read from a signalfd between reply waits, so the withdrawal always
 // goes out, at most one wait (about 2 s) after the signal.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "app/beacon_manager.h"
@@ -171,11 +172,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
 
 int NoPublishedStatus(const std::string& inUse, const std::optional<PublishedStatusFile>& file) {
     std::string why = inUse + ", and it publishes no status now";
-    if (file) {
-        char age[64];
-        std::snprintf(age, sizeof age, " (the last, %s, is %.0f s old)", file->path.c_str(), file->ageSeconds);
-        why += age;
-    }
+    if (file) why += " (the last, " + file->path + ", is " + std::to_string(std::lround(file->ageSeconds)) + " s old)";
     return Failure(why + ": its Status page is not shown, or the receiver is not reporting");
 }
 
