@@ -25,6 +25,20 @@
 namespace {
 
 constexpr DWORD kTuneSettleMs = 2000;  // the receiver acknowledges within this
+constexpr DWORD kAckLookMs = 100;      // the reader thread queues a sentence per pass of this
+// The interval of the release tune at stop: the receiver gets its whole
+// settle time, nobody is waiting on the screen.
+constexpr DWORD kReleaseStatusInterval = 0;
+
+// A tune the user waits for ends with its acknowledgement; the settle time
+// is only the longest it may take before the usual wait.
+bool AwaitAckWhileSettling(kvCBeaconReaderThread& reader) {
+    for (DWORD waited = 0; waited < kTuneSettleMs; waited += kAckLookMs) {
+        Sleep(kAckLookMs);
+        if (reader.TakeQueuedAck()) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -62,10 +76,15 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         mskRate = siteMskRate;
     }
     NotifySiteChanged();
-    // The acknowledgement is queued by then, so the wait below finds it.
-    Sleep(kTuneSettleMs);
+    if (statusInterval == kReleaseStatusInterval) {
+        // The acknowledgement is queued by then, so the wait below finds it.
+        Sleep(kTuneSettleMs);
+    } else if (AwaitAckWhileSettling(readerThread)) {
+        return TRUE;
+    }
     return readerThread.WaitForAck();
 }
+
 
 BOOL kvCBeaconManager::PollStatus() {
     // The read fills its outputs only while the Status page is shown and the

@@ -7,6 +7,8 @@
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
+#include "platform/kernel/debug_output.h"
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
 #include "res/resource_ids.h"
 
@@ -32,6 +34,19 @@ bool NamesEqual(const wchar_t* a, const wchar_t* b) { return a && b && std::wcsc
 // The program's own port counts as openable with exactly the mode it is open with.
 bool HeldWith(const wchar_t* name, const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess, DWORD access) {
     return currentOpen && currentAccess == access && NamesEqual(currentName, name);
+}
+
+// A port that refused reading and writing together may still take one of them.
+bool MayOpenWithLessAccess(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_DEVICE_NOT_CONNECTED:
+            return false;
+        default:
+            return true;
+    }
 }
 
 }  // namespace
@@ -121,10 +136,17 @@ void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess
         wchar_t name[16];
         FormatWide(name, std::size(name), L"COM%d:", number);
         if (opensWith(name, GENERIC_READ | GENERIC_WRITE)) {
+            NKDbgPrintfW(L"[DGPS] ScanPorts: %s opens for reading and writing\n", name);
             if (writeList) kvCStringList::Append(writeList, name);
             if (readList) kvCStringList::Append(readList, name);
             continue;
         }
+        // The failed open has logged its reason; one mode alone fails the
+        // same way unless the reason was the access asked for (or the port
+        // is our own, held with one mode).
+        const bool ours = currentOpen && NamesEqual(currentName, name);
+        if (!ours && !MayOpenWithLessAccess(GetLastError())) continue;
+        kvCQuietDebugOutput quiet;
         if (readList && opensWith(name, GENERIC_READ)) {
             kvCStringList::Append(readList, name);
             continue;

@@ -51,6 +51,7 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "receiver/receiver_port.h"
+#include "receiver/receiver_sentences.h"
 #include "receiver/sentence_queue.h"
 #include "serial/nmea_port.h"
 
@@ -188,16 +189,31 @@ BOOL kvCBeaconReaderThread::AwaitReply(const wchar_t* pattern, wchar_t* reply, u
     kvCBeaconReceiver* attached = receiver;
     kvCNmeaPort* input = attached ? attached->inputPort : nullptr;
     if (input && pattern) {
-        wchar_t line[kReplyCapacity];
         for (int pass = 0; pass < kReplyPasses; ++pass) {
             Sleep(kReplyPassPause);
-            kvCCriticalSectionLock lock(queueLock);
-            for (input->ReadLine(line, std::size(line)); line[0] != L'\0'; input->ReadLine(line, std::size(line)))
-                if (FindReply(line, pattern, reply, capacity)) return TRUE;
+            if (TakeQueuedReply(input, pattern, reply, capacity)) return TRUE;
         }
     }
     reply[0] = L'\0';
     return FALSE;
+}
+
+// One pass of a wait: the queued lines up to the first that holds pattern.
+BOOL kvCBeaconReaderThread::TakeQueuedReply(kvCNmeaPort* input, const wchar_t* pattern, wchar_t* reply,
+                                            unsigned capacity) {
+    wchar_t line[kReplyCapacity];
+    kvCCriticalSectionLock lock(queueLock);
+    for (input->ReadLine(line, std::size(line)); line[0] != L'\0'; input->ReadLine(line, std::size(line)))
+        if (FindReply(line, pattern, reply, capacity)) return TRUE;
+    return FALSE;
+}
+
+BOOL kvCBeaconReaderThread::TakeQueuedAck() {
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort) return FALSE;
+    wchar_t reply[kReplyCapacity];
+    return TakeQueuedReply(attached->inputPort, kAcknowledgementName, reply, std::size(reply));
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {

@@ -33,6 +33,9 @@ public:
     BOOL PrepareReceiver();
     void DiscardInput();
     BOOL WaitForAck();
+    // Looks once, without waiting, for an acknowledgement among the queued
+    // sentences; the ones before it are consumed, as a wait consumes them.
+    BOOL TakeQueuedAck();
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);
@@ -65,6 +68,7 @@ private:
     HANDLE TakeDeviceToRead();
     // The receiver's reply wait while attached (see reader_thread.cpp).
     BOOL AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity);
+    BOOL TakeQueuedReply(kvCNmeaPort* input, const wchar_t* pattern, wchar_t* reply, unsigned capacity);
 
     kvCStringList* queueHead = nullptr;
     // Set by RequestStop, so the pause between reads ends at once.

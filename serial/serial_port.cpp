@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/kernel/handle_table.h"
@@ -165,8 +166,13 @@ void kvCSerialPort::DiscardInput() {
     if (!IsOpen()) return;
     BYTE scratch[kDiscardBytes];
     for (int reads = 0; reads < kDiscardReads; ++reads) {
+        // Only what has arrived: a read of more would wait out the time-outs
+        // (seconds on a quiet line) for input that is not pending.
+        COMSTAT status;
+        HANDLE current = handle.load();
+        if (!current || !ClearCommError(current, nullptr, &status) || status.cbInQue == 0) return;
         DWORD count = 0;
-        if (!Read(scratch, std::size(scratch), &count) || count == 0) return;
+        if (!Read(scratch, std::min<DWORD>(status.cbInQue, kDiscardBytes), &count) || count == 0) return;
     }
 }
 

@@ -75,6 +75,7 @@ const OptionRow kOptionRows[] = {
     {"--garbage", &SimOptions::garbage, nullptr, ""},
     {"--drop-acks", &SimOptions::dropAcks, nullptr, ""},
     {"--help", &SimOptions::help, nullptr, ""},
+    {"--version", &SimOptions::version, nullptr, ""},
 };
 
 const OptionRow* FindOption(std::string_view name) {
@@ -145,6 +146,7 @@ const char* UsageText() {
            "  --drop-acks           never send $PCSI,ACK\n"
            "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
            "  --help                show this text\n"
+           "  --version             show the version\n"
            "\n"
            "It also stops when the reader of its standard output (a pipe) goes away.\n"
            "Links are removed when the simulator ends.\n";

@@ -18,6 +18,7 @@ struct SimOptions {
     bool dropAcks = false;         // --drop-acks
     double disconnectAfter = 0.0;  // --disconnect-after S; 0: never
     bool help = false;             // --help
+    bool version = false;          // --version
 };
 
 // FALSE with a message naming the offending argument.

@@ -29,6 +29,7 @@ constexpr const char* kHelp =
     "usage: ostrel-event set NAME\n"
     "       ostrel-event reset NAME\n"
     "       ostrel-event wait NAME [--timeout MS]\n"
+    "       ostrel-event --help | --version\n"
     "\n"
     "Sets, resets or waits on the named event NAME of the prefix that\n"
     "OSTREL_PREFIX names (or the default prefix), as the program sees it:\n"
@@ -49,8 +50,7 @@ constexpr const char* kHelp =
     "3 the event could not be opened.\n";
 
 int Usage(const char* problem) {
-    std::fprintf(stderr, "ostrel-event: %s\n", problem);
-    std::fputs("Try 'ostrel-event --help'.\n", stderr);
+    std::fprintf(stderr, "ostrel-event: %s (try 'ostrel-event --help')\n", problem);
     return kUsage;
 }
 
@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
         std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
             std::fputs(kHelp, stdout);
+            return kSignalled;
+        } else if (argument == "--version") {
+            std::printf("ostrel-event %s\n", OSTREL_VERSION);
             return kSignalled;
         } else if (argument == "--timeout") {
             if (++i == argc) return Usage("--timeout needs a number of milliseconds");

@@ -10,6 +10,35 @@
 
 namespace {
 
+// Bytes of one escape sequence may arrive this far apart (a slow link, a
+// split write) and still make one key; a lone Esc waits this long.
+constexpr int kEscapeDelayMs = 150;
+
+constexpr wint_t kEscape = 27;
+
+// After an Esc that ncurses could not match to a key: the rest of a CSI
+// ("ESC [ 1 ~") or SS3 ("ESC O H") sequence is read and dropped, so an
+// unknown key does nothing instead of cancelling. TRUE when a sequence was
+// dropped; otherwise the Esc stands alone and the byte after it is left.
+bool DropUnknownSequence() {
+    wint_t next = 0;
+    if (get_wch(&next) != OK) return false;
+    if (next != L'[' && next != L'O') {
+        unget_wch(static_cast<wchar_t>(next));
+        return false;
+    }
+    timeout(kEscapeDelayMs);
+    if (next == L'O') {
+        get_wch(&next);
+    } else {
+        // Parameter and intermediate bytes, then one final byte from @ to ~.
+        while (get_wch(&next) == OK && !(next >= 0x40 && next <= 0x7E)) {
+        }
+    }
+    nodelay(stdscr, TRUE);
+    return true;
+}
+
 // Key codes for the modified keys, whatever the terminfo entry knows: the
 // xterm sequences that xterm, tmux and most emulators send.
 int BindKey(const char* terminfoName, const char* xtermSequence, int fallbackCode) {
@@ -39,7 +68,7 @@ bool kvCCursesTerminal::Start() {
     // A pipe or /dev/null is no place for a sheet; never draw into one.
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
     if (!std::getenv("TERM")) ::setenv("TERM", "xterm", 0);
-    set_escdelay(25);  // Esc is Cancel: answer it at once, not after a second
+    set_escdelay(kEscapeDelayMs);
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) return false;
     set_term(screen);
@@ -94,7 +123,9 @@ bool kvCCursesTerminal::ReadKey(kvSKeyEvent& event, bool& resized) {
             case L'\r':
             case L'\n': event.key = kvEKey::Enter; break;
             case L' ': event.key = kvEKey::Space; break;
-            case 27: event.key = kvEKey::Escape; break;
+            case kEscape:
+                if (!DropUnknownSequence()) event.key = kvEKey::Escape;
+                break;
             default:
                 if (key >= 32 && key != 127) {
                     event.key = kvEKey::Character;

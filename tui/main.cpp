@@ -1,5 +1,5 @@
-// ostrel: the configuration sheet in the terminal. Arguments are ignored,
-// apart from --help and --version.
+// ostrel: the configuration sheet in the terminal. It takes --help and
+// --version and nothing else.
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +10,7 @@
 #include "platform/storage/prefix.h"
 #include "platform/window/frontend.h"
 #include "res/resource_ids.h"
+#include "tui/terminal_check.h"
 #include "tui/terminal_frontend.h"
 
 namespace {
@@ -28,20 +29,37 @@ constexpr const char* kHelp =
     "  registry.reg               the saved settings\n"
     "Set OSTREL_DEBUG_LOG=FILE to append debug output to FILE.\n";
 
+constexpr int kUsageError = 2;
+
+bool IsKnownOption(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
+    if (argc > 1) {
+        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::fputs(kHelp, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
             std::printf("ostrel %s\n", OSTREL_VERSION);
             return 0;
         }
+        // The first word that is neither option, or the one too many.
+        int wrong = 1;
+        while (wrong < argc && IsKnownOption(argv[wrong])) ++wrong;
+        if (wrong == argc) wrong = 2;
+        std::fprintf(stderr, "ostrel: unexpected argument '%s' (ostrel takes only --help or --version)\n",
+                     argv[wrong]);
+        return kUsageError;
     }
     InitTextLocale();
+    if (const kvETerminalProblem problem = CheckTerminal(); problem != kvETerminalProblem::None) {
+        std::fprintf(stderr, "ostrel: %s\n", TerminalProblemText(problem).c_str());
+        return 1;
+    }
     if (!EnsurePrefix(BundledCatalogue())) {
         std::fprintf(stderr, "ostrel: cannot create the prefix %s\n", PrefixRoot().c_str());
         return 1;

@@ -62,6 +62,17 @@ void kvCTerminalFrontend::CursorChanged(HCURSOR) {
     if (terminal.Started()) Redraw();
 }
 
+void kvCTerminalFrontend::BusyTick() {
+    if (!terminal.Started()) return;
+    // Keys typed while busy would act on a screen the user has not seen yet:
+    // drop them. A signal stays in its pipe for the loop after the wait.
+    kvSKeyEvent ignored;
+    bool resized = false;
+    while (terminal.ReadKey(ignored, resized))
+        if (resized) dirty = true;
+    if (dirty) Redraw();
+}
+
 void kvCTerminalFrontend::Redraw() {
     kvSUiView view = kvUiSnapshot();
     input.Validate(view);

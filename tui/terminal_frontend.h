@@ -14,6 +14,7 @@ public:
     void WaitForInput(int wakeDescriptor) override;
     void ModelChanged() override;
     void CursorChanged(HCURSOR cursor) override;
+    void BusyTick() override;
 
     // Ends the terminal (before the program exits).
     void Stop();

@@ -12,7 +12,7 @@
 namespace {
 
 BOOL RefuseLine(const kvCSerialDevice& device, const wchar_t* reason) {
-    NKDbgPrintfW(L"[DGPS] serial: %s: %s\n", device.PortName().c_str(), reason);
+    NKDbgPrintfW(L"[DGPS] serial: %s %s\n", PortNameForLog(device.PortName()).c_str(), reason);
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
 }

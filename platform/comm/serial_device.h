@@ -99,3 +99,12 @@ BOOL GetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 BOOL ReadFile(HANDLE port, void* buffer, DWORD count, DWORD* bytesRead, void* overlapped);
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD count, DWORD* bytesWritten, void* overlapped);
+
+// The line's state: cbInQue is the number of received bytes not read yet
+// (errors, when given, reads 0: the line reports none). FALSE for a handle
+// that is not an open port.
+struct COMSTAT {
+    DWORD cbInQue = 0;
+    DWORD cbOutQue = 0;
+};
+BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status);

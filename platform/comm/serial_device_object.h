@@ -58,3 +58,9 @@ private:
 
 // The device behind a handle, or null with ERROR_INVALID_HANDLE set.
 std::shared_ptr<kvCSerialDevice> LookupSerialDevice(HANDLE port);
+
+// "COM3:" as the start of a log line's "name: reason", without doubling the
+// colon that a port name ends with.
+inline std::wstring PortNameForLog(const std::wstring& name) {
+    return !name.empty() && name.back() == L':' ? name : name + L':';
+}

@@ -10,6 +10,7 @@
 // read. Such a call fails at once; bytes that did arrive before are returned
 // first, and the next call fails. No call ever loops on a dead device.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "platform/comm/serial_device.h"
 #include "platform/comm/serial_device_object.h"
+#include "platform/kernel/busy_tick.h"
 #include "platform/kernel/last_error.h"
 
 namespace {
@@ -88,6 +90,8 @@ WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline d
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
             timeout = static_cast<int>(std::min<decltype(left)>(left, INT_MAX));
         }
+        const std::optional<std::chrono::milliseconds> slice = kvBusyTickSlice();
+        if (slice && (timeout < 0 || timeout > slice->count())) timeout = static_cast<int>(slice->count());
         pollfd watched[] = {{device.Descriptor(), events, 0}, {device.WakeDescriptor(), POLLIN, 0}};
         int ready = ::poll(watched, std::size(watched), timeout);
         if (ready < 0) {
@@ -99,7 +103,8 @@ WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline d
             *revents = watched[0].revents;
             return WaitResult::Ready;
         }
-        // Nothing ready: the deadline has passed (checked at the top).
+        // Nothing ready: a busy slice or the deadline (checked at the top) has passed.
+        kvRunBusyTick();
     }
 }
 
@@ -217,5 +222,20 @@ BOOL WriteFile(HANDLE port, const void* buffer, DWORD count, DWORD* bytesWritten
         if (ReportsTrouble(revents, POLLOUT)) troubleSeen = true;
     }
     *bytesWritten = done;
+    return TRUE;
+}
+
+BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) {
+    auto device = LookupSerialDevice(port);
+    if (!device) return FALSE;
+    if (errors) *errors = 0;
+    if (!status) return TRUE;
+    int received = 0;
+    int queuedOut = 0;
+    // FIONREAD fails on a device that keeps no count (not a terminal): nothing is known to wait.
+    if (::ioctl(device->Descriptor(), FIONREAD, &received) != 0) received = 0;
+    if (::ioctl(device->Descriptor(), TIOCOUTQ, &queuedOut) != 0) queuedOut = 0;
+    status->cbInQue = static_cast<DWORD>(std::max(received, 0));
+    status->cbOutQue = static_cast<DWORD>(std::max(queuedOut, 0));
     return TRUE;
 }

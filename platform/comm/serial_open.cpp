@@ -74,7 +74,7 @@ OpenFailure FailureFromErrno(int error, const std::string& hostPath) {
 
 HANDLE Fail(const wchar_t* portName, const std::string& hostPath, const OpenFailure& failure) {
     if (hostPath.empty()) {
-        NKDbgPrintfW(L"[DGPS] serial: cannot open %s: %s\n", portName, failure.reason.c_str());
+        NKDbgPrintfW(L"[DGPS] serial: cannot open %s %s\n", PortNameForLog(portName).c_str(), failure.reason.c_str());
     } else {
         NKDbgPrintfW(L"[DGPS] serial: cannot open %s (%s): %s\n", portName, MultiByteToWide(hostPath).c_str(),
                      failure.reason.c_str());

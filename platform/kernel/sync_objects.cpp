@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/kernel/busy_tick.h"
 #include "platform/kernel/wake_word.h"
 
 namespace {
@@ -141,6 +142,8 @@ DWORD WaitForAnyObject(const std::vector<std::shared_ptr<kvCSyncObject>>& object
             sleep = *deadline - now;
         }
         if (retest && (!sleep || *sleep > kRetestInterval)) sleep = kRetestInterval;
+        if (auto slice = kvBusyTickSlice(); slice && (!sleep || *sleep > *slice)) sleep = *slice;
         SleepOnWakeWord(word, seen, sleep);
+        kvRunBusyTick();
     }
 }

@@ -1,11 +1,14 @@
 #include "platform/kernel/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "platform/kernel/busy_tick.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 
@@ -61,7 +64,20 @@ BOOL WaitForThreadEnd(HANDLE thread, DWORD milliseconds) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    return object->WaitEnded(milliseconds) ? TRUE : FALSE;
+    // With a busy tick the wait goes in slices, the tick between them.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        DWORD wait = milliseconds;
+        if (milliseconds != INFINITE) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = static_cast<DWORD>(std::max<decltype(left)>(left, 0));
+        }
+        const std::optional<std::chrono::milliseconds> slice = kvBusyTickSlice();
+        if (!slice || static_cast<long long>(wait) <= slice->count()) return object->WaitEnded(wait) ? TRUE : FALSE;
+        if (object->WaitEnded(static_cast<DWORD>(slice->count()))) return TRUE;
+        kvRunBusyTick();
+    }
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION*) {}
@@ -74,5 +90,12 @@ void Sleep(DWORD milliseconds) {
         std::this_thread::yield();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Clock::time_point now = Clock::now(); now < deadline; now = Clock::now()) {
+        Clock::duration left = deadline - now;
+        if (auto slice = kvBusyTickSlice(); slice && left > *slice) left = *slice;
+        std::this_thread::sleep_for(left);
+        kvRunBusyTick();
+    }
 }

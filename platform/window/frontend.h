@@ -66,6 +66,10 @@ public:
     // The cursor changed (IDC_WAIT: busy). Show it before returning: the
     // caller goes on to block the thread for seconds.
     virtual void CursorChanged(HCURSOR cursor) = 0;
+    // Called on the user-interface thread at least every 100 ms while the
+    // wait cursor shows and that thread blocks; redraw and follow a resize
+    // here, and drop any input. Default: nothing.
+    virtual void BusyTick() {}
 
 protected:
     ~kvIWindowFrontend() = default;

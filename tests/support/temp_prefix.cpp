@@ -23,7 +23,17 @@ TempPrefix::~TempPrefix() {
     ::unsetenv("OSTREL_DEBUG_LOG");
 }
 
-std::string TempPrefix::DebugLog() const { return ReadFileText(path + "/debug.log"); }
+std::string TempPrefix::RawDebugLog() const { return ReadFileText(path + "/debug.log"); }
+
+std::string TempPrefix::DebugLog() const {
+    std::istringstream raw(RawDebugLog());
+    std::string text;
+    for (std::string line; std::getline(raw, line);) {
+        const std::size_t space = line.find(' ');
+        text += (space == std::string::npos ? line : line.substr(space + 1)) + '\n';
+    }
+    return text;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -15,7 +15,10 @@ public:
     TempPrefix& operator=(const TempPrefix&) = delete;
 
     const std::string& Path() const { return path; }
-    std::string DebugLog() const;  // contents of the debug output so far
+    // The debug output so far, each line without its leading time stamp.
+    std::string DebugLog() const;
+    // The debug output so far, exactly as written.
+    std::string RawDebugLog() const;
 
 private:
     std::string path;

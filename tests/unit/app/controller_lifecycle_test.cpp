@@ -59,7 +59,7 @@ TEST(ControllerLifecycle, StopWithThePortClosedEndsBothThreadsAndEmptiesTheCatal
 
     EXPECT_EQ(manager->Stop(), 0);
     ExpectStopped(*manager);
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n\r"), std::string::npos);
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n"), std::string::npos);
     EXPECT_EQ(CopyState(*manager).beacon, L"Last site") << "the current site outlives the catalogue";
 
     // A second Stop finds nothing to do: no retune, no waits.

@@ -25,7 +25,7 @@ TEST(Settings, FirstRunCreatesTheKeyAndUsesTheDefaults) {
 
     EXPECT_NE(ReadFileText(registryFile).find("Software\\Korvex\\Ostrel]"), std::string::npos)
         << ReadFileText(registryFile);
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] GetRegistrySettings\r\n"), std::string::npos);
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] GetRegistrySettings\n"), std::string::npos);
     EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM1:");
     EXPECT_EQ(TextOf(manager->receiver.outputPort->GetDeviceName()), L"COM1:");
     EXPECT_EQ(manager->tuneMode, kTuneAutomatic);

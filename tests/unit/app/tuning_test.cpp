@@ -252,6 +252,43 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
     }
 }
 
+// A tune the user waits for ends as soon as the receiver acknowledges it;
+// the release tune at stop keeps the whole settle time; without an
+// acknowledgement a tune waits the settle time and the usual wait, and fails.
+TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
+    SetSite(L"Skagen", 296.5, 200, 452);
+    manager->tuneMode = 2;
+    const struct {
+        const char* legend;
+        DWORD interval;
+        bool quick;
+    } cases[] = {
+        {"a user's tune", 1, true},
+        {"the release tune", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        const auto begin = Clock::now();
+        EXPECT_TRUE(manager->Tune(c.interval));
+        const auto took = Clock::now() - begin;
+        if (c.quick) {
+            EXPECT_LT(took, 1900ms) << "the acknowledgement comes at once";
+        } else {
+            EXPECT_GE(took, 2000ms);
+        }
+    }
+}
+
+TEST_F(TuningWithSim, AUserTuneWithoutAcknowledgementWaitsTheSettleTimeAndTheAckWait) {
+    ASSERT_NO_FATAL_FAILURE(Begin(kSimStations, {"--drop-acks"}));
+    SetSite(L"Skagen", 296.5, 200, 452);
+    manager->tuneMode = 2;
+    const auto begin = Clock::now();
+    EXPECT_FALSE(manager->Tune(1));
+    EXPECT_GE(Clock::now() - begin, 4000ms);
+}
+
 TEST_F(TuningWithSim, PollReadsOnlyWhileTheStatusPageIsShown) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);

@@ -67,8 +67,8 @@ TEST_F(SerialDevice, OpenFailuresGiveTheirReason) {
         DWORD error;
         const char* logged;
     } cases[] = {
-        {"another device kind", L"LPT1:", ERROR_INVALID_PARAMETER, "LPT1:: not a port name"},
-        {"port number out of range", L"COM10:", ERROR_INVALID_PARAMETER, "COM10:: not a port name"},
+        {"another device kind", L"LPT1:", ERROR_INVALID_PARAMETER, "cannot open LPT1: not a port name"},
+        {"port number out of range", L"COM10:", ERROR_INVALID_PARAMETER, "cannot open COM10: not a port name"},
         {"no link for the port", L"COM5:", ERROR_FILE_NOT_FOUND, "no such port"},
         {"link to nothing", L"COM6:", ERROR_FILE_NOT_FOUND, "dangling link to "},
         {"link to a regular file", L"COM7:", ERROR_INVALID_PARAMETER, "not a character device"},

@@ -126,3 +126,34 @@ TEST(ScanPorts, FillsOnlyTheListsGiven) {
     kvCStringList::RemoveAll(&readable);
     kvCStringList::RemoveAll(&writable);
 }
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// One line per port a scan probes, whatever the port is, and never "COM3::".
+TEST(ScanPorts, LogsOneLinePerPort) {
+    TempPrefix prefix;
+    PtyPair open, held;
+    ASSERT_TRUE(open.LinkAsPort(1));
+    ASSERT_TRUE(held.LinkAsPort(2));
+    ASSERT_TRUE(LinkPort(3, prefix.Path() + "/nowhere"));
+    WriteFileText(prefix.Path() + "/plain", "text");
+    ASSERT_TRUE(LinkPort(4, prefix.Path() + "/plain"));
+    kvCSerialPort holder(L"COM2:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(holder.Open(L"COM2:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE));
+    kvCStringList* readable = nullptr;
+    kvCStringList* writable = nullptr;
+    ScanPorts(nullptr, FALSE, 0, &readable, &writable);
+    EXPECT_EQ(Names(readable), (std::vector<std::wstring>{L"COM1:"}));
+    const std::string log = prefix.DebugLog();
+    for (int number = 1; number <= 9; ++number) {
+        const std::string name = "COM" + std::to_string(number) + ":";
+        EXPECT_EQ(CountOf(log, name), 1u) << name << "\n" << log;
+    }
+    EXPECT_EQ(log.find("::"), std::string::npos) << log;
+    kvCStringList::RemoveAll(&readable);
+    kvCStringList::RemoveAll(&writable);
+}

@@ -208,7 +208,7 @@ TEST_F(ReaderThreadTest, StopDuringPendingReadEndsPromptlyAndSignalsDoneOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
     EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_TIMEOUT) << "set once";
     EXPECT_TRUE(WaitForThreadEnd(reader->threadHandle, 2000));
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n\r"), std::string::npos);
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread::Execute ending\n"), std::string::npos);
     EXPECT_TRUE(receiver.inputPort->IsOpen()) << "stopping leaves the port to its owner";
 }
 

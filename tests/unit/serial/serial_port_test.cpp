@@ -238,6 +238,21 @@ TEST_F(SerialPort, DiscardInputDropsAtMostSixBuffersOfPendingInput) {
     port.DiscardInput();  // a closed port: returns at once
 }
 
+// Under the port slots' time-outs (a read waits 3 s and more for bytes that
+// do not come) the discard takes what is pending and never waits for more.
+TEST_F(SerialPort, DiscardInputNeverWaitsForInputThatIsNotThere) {
+    ASSERT_TRUE(OpenReceiverPort(port, L"COM1:"));
+    COMMTIMEOUTS slotTimeouts{1, 1, 3000, 10, 1000};
+    ASSERT_TRUE(port.SetTimeouts(&slotTimeouts));
+    for (std::size_t pending : {std::size_t{0}, std::size_t{700}}) {
+        if (pending > 0) Send(std::string(pending, 'x'));
+        const auto begin = std::chrono::steady_clock::now();
+        port.DiscardInput();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500)) << pending;
+        EXPECT_EQ(pty.SlavePending(), 0u) << pending;
+    }
+}
+
 TEST_F(SerialPort, ClosingFromAnotherThreadWakesABlockedReadAtOnce) {
     ASSERT_TRUE(OpenReceiverPort(port, L"COM1:"));
     std::atomic<int> readerId{0};

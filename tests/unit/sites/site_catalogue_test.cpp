@@ -37,7 +37,7 @@ TEST(SiteSearch, FileTwoLevelsDownIsLoadedAndWindowsIsNotSearched) {
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Helgoland;");
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n\r"),
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\Data\\Sites\\DGPSSites.csv\n"),
               std::string::npos) << log;
     EXPECT_EQ(log.find("Windows"), std::string::npos) << log;
 }
@@ -75,9 +75,9 @@ TEST(SiteSearch, DirectoryNamedLikeTheFileGivesOneMessageBoxAndTheSearchGoesOn) 
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
     std::string log = prefix.DebugLog();
     EXPECT_EQ(CountOf(log, "[MessageBox] Korvex Beacon Configuration: Could not open Beacon Site file.\n"), 1) << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos)
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: failed to load \\MyDevice\\DGPSSites.csv\n"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n\r"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\Windows\\DGPSSites.csv\n"), std::string::npos) << log;
 }
 
 TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
@@ -106,7 +106,7 @@ TEST(SiteSearch, NothingFoundIsOnlyADebugLine) {
     PutDirectory(prefix, "Windows");
     kvCSiteCatalogue catalogue;
     EXPECT_FALSE(catalogue.LoadSiteList());
-    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n\r");
+    EXPECT_EQ(prefix.DebugLog(), "[DGPS] LoadSiteList: file not found in \\MyDevice or \\Windows\n");
     EXPECT_EQ(catalogue.FindSiteById(491), nullptr);
 }
 
@@ -122,7 +122,7 @@ TEST(SiteSearch, LinksToDirectoriesAreNotFollowed) {
     kvCSiteCatalogue catalogue;
     EXPECT_TRUE(catalogue.LoadSiteList());
     EXPECT_EQ(Beacons(catalogue), L"Utsira;");
-    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n\r"),
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: not following link \\MyDevice\\loop\n"),
               std::string::npos);
 }
 
@@ -166,8 +166,8 @@ TEST(SiteLoading, LongFieldStopsTheFileAndKeepsWhatCameBefore) {
     EXPECT_DOUBLE_EQ(catalogue.allSites[1]->GetFrequency(), 0.0);
     EXPECT_EQ(catalogue.FindSiteById(500), nullptr);
     std::string log = prefix.DebugLog();
-    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n\r"), std::string::npos) << log;
-    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n\r"), std::string::npos);
+    EXPECT_NE(log.find("after 2 sites, rest of \\MyDevice\\DGPSSites.csv ignored\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[DGPS] LoadBeaconListFile: loaded \\MyDevice\\DGPSSites.csv\n"), std::string::npos);
 }
 
 TEST(SiteLoading, CrLfLinesAndDroppedRecords) {
