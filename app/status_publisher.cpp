@@ -62,7 +62,7 @@ std::string PublishedStatusJson(const kvSPublishedStatus& status) {
 
 void PublishSignalStatus(kvCBeaconManager& manager) {
     kvSPublishedStatus status;
-    status.time = UtcTimestampNow();
+    status.time = WallClockTimestamp();
     {
         std::lock_guard lock(manager.stateLock);
         status.locked = manager.locked != FALSE;

@@ -4,7 +4,7 @@
 // atomically, so scripts (ostrel-ctl status) can watch the receiver while the
 // program holds its port:
 //
-//   {"time":"2026-12-22T09:35:06.120Z","locked":true,"strength":45,"snr":18,
+//   {"time":"2026-12-22T09:35:06.120+00:00","locked":true,"strength":45,"snr":18,
 //    "frequency_khz":313.0,"bit_rate":100,"station_id":491,
 //    "station":"Helgoland","port":"COM1:","source":"ostrel"}
 //
@@ -15,7 +15,7 @@
 class kvCBeaconManager;
 
 struct kvSPublishedStatus {
-    std::string time;  // ISO 8601, UTC
+    std::string time;  // ISO 8601, local time with its offset
     bool locked = false;
     long strength = 0;
     long signalToNoise = 0;

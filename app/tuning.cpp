@@ -76,13 +76,17 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         mskRate = siteMskRate;
     }
     NotifySiteChanged();
+    return AwaitTuneAcknowledgement(readerThread, statusInterval);
+}
+
+BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD statusInterval) {
     if (statusInterval == kReleaseStatusInterval) {
         // The acknowledgement is queued by then, so the wait below finds it.
         Sleep(kTuneSettleMs);
-    } else if (AwaitAckWhileSettling(readerThread)) {
+    } else if (AwaitAckWhileSettling(reader)) {
         return TRUE;
     }
-    return readerThread.WaitForAck();
+    return reader.WaitForAck();
 }
 
 

@@ -10,13 +10,6 @@
 
 namespace ctl {
 
-namespace {
-
-// DiscardInput reads a few buffers; a pty can hold more than one call takes.
-constexpr int kDropPasses = 4;
-
-}  // namespace
-
 ReceiverSession::ReceiverSession() = default;
 
 ReceiverSession::~ReceiverSession() {
@@ -66,30 +59,9 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
             !OpenPort(receiver->outputPort, ports.output, GENERIC_WRITE, reason))
             return false;
     }
-    DropPendingInput();
     reader.AttachReceiver(receiver.get());
     reader.StartThread();
     return true;
-}
-
-// What the receiver sent before we came, possibly a pty buffer full of old
-// reports, goes before the reader starts. Read with time-outs that return at
-// once, so this takes no time on a silent or a reporting receiver alike
-// (the program's DiscardInput waits for the line to fall quiet).
-void ReceiverSession::DropPendingInput() {
-    kvCNmeaPort* input = receiver->inputPort;
-    reader.WithCommandLock([input] {
-        COMMTIMEOUTS atOnce{MAXDWORD, 0, 0, kBeaconPortTimeouts.WriteTotalTimeoutMultiplier,
-                            kBeaconPortTimeouts.WriteTotalTimeoutConstant};
-        if (!input->SetTimeouts(&atOnce)) return;
-        for (int pass = 0; pass < kDropPasses; ++pass) input->DiscardInput();
-        COMMTIMEOUTS slot = kBeaconPortTimeouts;
-        input->SetTimeouts(&slot);
-    });
-}
-
-BOOL ReceiverSession::CancelFullStatus() {
-    return reader.WithCommandLock([this] { return receiver ? receiver->CancelFullStatus() : FALSE; });
 }
 
 void ReceiverSession::ClosePorts() {

@@ -33,13 +33,10 @@ public:
     bool PortInUse() const { return inUse; }
 
     kvCBeaconReaderThread& Reader() { return reader; }
-    // "$PCSI,1,0" under the command lock, as the reader sends commands.
-    BOOL CancelFullStatus();
     const std::string& InputPort() const { return inputName; }
 
 private:
     bool OpenPort(kvCNmeaPort* port, const std::string& name, DWORD access, std::string& reason);
-    void DropPendingInput();
     void ClosePorts();
 
     std::unique_ptr<kvCBeaconReceiver> receiver;

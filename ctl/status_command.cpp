@@ -131,6 +131,7 @@ int NotReporting(const std::string& port, double seconds) {
 
 int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops) {
     kvCBeaconReaderThread& reader = session.Reader();
+    reader.DiscardInput();  // reports that waited in the line are old
     reader.RequestFullStatus();
     StationNamer namer(reader);
     int status = kDone;
@@ -152,7 +153,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
             break;
         }
         StatusReading reading;
-        reading.time = UtcTimestampNow();
+        reading.time = WallClockTimestamp();
         reading.locked = IsLock(signalToNoise);
         reading.strength = strength;
         reading.signalToNoise = signalToNoise;
@@ -166,7 +167,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
         }
         ++printed;
     }
-    session.CancelFullStatus();
+    reader.PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
     return status;
 }
 

@@ -2,7 +2,7 @@
 // One reading of the receiver's status, as `status` prints it: a line of
 // words, or one JSON object per line:
 //
-//   {"time":"2026-12-22T09:35:06.120Z","locked":true,"strength":45,"snr":18,
+//   {"time":"2026-12-22T09:35:06.120+00:00","locked":true,"strength":45,"snr":18,
 //    "frequency_khz":298.5,"bit_rate":100,"station_id":762,
 //    "station":"Helgoland","port":"COM1:"}
 //
@@ -31,7 +31,7 @@ struct StatusReading {
 nlohmann::ordered_json ToJson(const StatusReading& reading);
 // False, with what is wrong, when text is not a status object.
 bool FromJson(const std::string& text, StatusReading& reading, std::string& error);
-// 2026-12-22T09:35:06.120Z locked strength 45 snr 18 298.5 kHz 100 bps station 762 Helgoland port COM1:
+// 2026-12-22T09:35:06.120+00:00 locked strength 45 snr 18 298.5 kHz 100 bps station 762 Helgoland port COM1:
 std::string ToText(const StatusReading& reading);
 // Either form as one line (JSON on request) with its LF.
 std::string FormatReading(const StatusReading& reading, bool json);

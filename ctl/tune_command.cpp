@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/beacon_manager.h"
 #include "ctl/command.h"
 #include "ctl/command_line.h"
 #include "ctl/port_failure.h"
@@ -10,7 +11,6 @@
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
 #include "platform/kernel/text.h"
-#include "platform/kernel/threads.h"
 
 namespace ctl {
 
@@ -25,8 +25,8 @@ SYNOPSIS
 
 DESCRIPTION
     Sends the receiver the tuning sentence the program sends ($GPMSK), waits
-    for its acknowledgement as the program does (about 2 s, then up to 2 s
-    more) and prints what it tuned.
+    for its acknowledgement as the program does (up to about 4 s; with
+    --interval 0 at least 2 s) and prints what it tuned.
 
     auto                 the receiver searches for a station by itself
     frequency KHZ RATE   a frequency from 283.5 to 325.0 kHz and an MSK bit
@@ -56,8 +56,6 @@ EXAMPLES
 
 namespace {
 
-// The receiver acknowledges within this (the program's Tune waits as long).
-constexpr DWORD kTuneSettleMs = 2000;
 constexpr unsigned kDefaultInterval = 1;
 
 constexpr OptionSpec kOptions[] = {{"interval", true}, {"country", true}, {"frequency", true}};
@@ -146,15 +144,14 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
     if (!CheckPortNames(ports, error)) return UsageError("tune", error);
     if (!session.Open(ports, error)) return Failure(error);
     kvCBeaconReaderThread& reader = session.Reader();
-    // As the program does once a port is open: pending input dropped (by
-    // Open), full status withdrawn, then the tune.
-    session.CancelFullStatus();
+    // As the program does once a port is open: pending input dropped, full
+    // status withdrawn, then the tune.
+    reader.PrepareReceiver();
     const bool sent = request.mode == TuneRequest::Mode::Automatic
                           ? reader.TuneAutomatic(request.interval) != FALSE
                           : reader.TuneManual(request.frequencyKHz, request.bitRate, request.interval) != FALSE;
     if (!sent) return Failure(OnPort(session.InputPort(), "the tune could not be sent"));
-    Sleep(kTuneSettleMs);
-    if (!reader.WaitForAck())
+    if (!AwaitTuneAcknowledgement(reader, request.interval))
         return Failure(OnPort(session.InputPort(), "the receiver did not acknowledge the tune to " + request.what));
     const std::string reports =
         request.interval == 0 ? "no status reports" : "status every " + std::to_string(request.interval) + " s";

@@ -102,7 +102,7 @@ def json_lines(text):
 
 
 def parse_time(text):
-    return datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S.%fZ")
+    return datetime.datetime.fromisoformat(text)
 
 
 def wait_until(condition, timeout, what):
@@ -268,7 +268,7 @@ def receiver():
         assert reading["frequency_khz"] == 298.5 and reading["bit_rate"] == 100 and reading["port"] == "COM1:"
         parse_time(reading["time"])
         text = expect(scratch.ctl("status"), 0).stdout
-        assert re.fullmatch(r"\S+Z locked strength \d+ snr \d+ 298\.5 kHz 100 bps station \d+ Helgoland port COM1:\n",
+        assert re.fullmatch(r"\S+[+-]\d\d:\d\d locked strength \d+ snr \d+ 298\.5 kHz 100 bps station \d+ Helgoland port COM1:\n",
                             text), text
 
         # --follow --count 3: three readings, one per report, about a second apart.

@@ -142,8 +142,8 @@ TEST(ScanPorts, LogsOneLinePerPort) {
     ASSERT_TRUE(LinkPort(3, prefix.Path() + "/nowhere"));
     WriteFileText(prefix.Path() + "/plain", "text");
     ASSERT_TRUE(LinkPort(4, prefix.Path() + "/plain"));
-    kvCSerialPort holder(L"COM2:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE);
-    ASSERT_TRUE(holder.Open(L"COM2:", 4800, 0, 8, 0, 0, GENERIC_READ | GENERIC_WRITE));
+    kvCSerialPort holder(L"COM2:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(holder.Open(L"COM2:", 4800, 0, 8, 0, GENERIC_READ | GENERIC_WRITE));
     kvCStringList* readable = nullptr;
     kvCStringList* writable = nullptr;
     ScanPorts(nullptr, FALSE, 0, &readable, &writable);
