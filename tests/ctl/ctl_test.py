@@ -471,6 +471,39 @@ def alongside(runtime_dir):
             shutil.rmtree(xdg, ignore_errors=True)
 
 
+# --- the README's examples, as written ----------------------------------------------
+
+def readme_examples():
+    readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md"),
+                  encoding="utf-8").read()
+    section = readme.split("\n## Scripts\n", 1)[1].split("\n## ", 1)[0]
+    blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
+    assert len(blocks) == 3, blocks
+    with Scratch() as scratch:
+        scratch.make_prefix()
+        scratch.sim("--port", "COM1:")
+        scratch.env["PATH"] = os.path.dirname(CTL) + os.pathsep + os.environ["PATH"]
+
+        def run(script):
+            return subprocess.run(["sh", "-c", script], cwd=scratch.root, env=scratch.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True, timeout=120)
+
+        # An hour of reports is three here.
+        logged = run(blocks[0].replace("--count 3600", "--count 3"))
+        assert logged.returncode == 0, logged.stderr
+        lines = open(os.path.join(scratch.root, "snr.csv"), encoding="utf-8").read().splitlines()
+        assert lines[0] == "time,locked,snr,strength" and len(lines) == 4, lines
+        assert all(re.fullmatch(r'"[^"]+",(true|false),\d+,\d+', line) for line in lines[1:]), lines
+
+        nearest = run(blocks[1])
+        assert nearest.returncode == 0, nearest.stderr
+        out = nearest.stdout.splitlines()
+        assert len(out) == 11 and "Zeven" in out[1] and out[6].startswith("Zeven (Federal Republic of Germany): 308"), out
+
+        checked = run(blocks[2])
+        assert checked.returncode == 0 and checked.stdout.endswith("\nlocked on Zeven\n"), (checked.stdout, checked.stderr)
+
+
 if __name__ == "__main__":
     CTL, SIM, OSTREL, scenario = sys.argv[1:5]
     {
@@ -481,6 +514,7 @@ if __name__ == "__main__":
         "no_acknowledgement": no_acknowledgement,
         "device_path": device_path,
         "wire": wire,
+        "readme_examples": readme_examples,
         "alongside_runtime_dir": lambda: alongside(True),
         "alongside_prefix_run": lambda: alongside(False),
     }[scenario]()
