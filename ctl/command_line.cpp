@@ -38,6 +38,19 @@ bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, 
     return true;
 }
 
+int StartCommand(int argc, char** argv, std::span<const OptionSpec> specs, const char* help, bool takesOperands,
+                 ParsedCommandLine& parsed) {
+    std::string error;
+    if (!ParseCommandLine(argc, argv, specs, parsed, error)) return UsageError(argv[0], error);
+    if (parsed.help) {
+        std::fputs(help, stdout);
+        return kDone;
+    }
+    if (!takesOperands && !parsed.operands.empty())
+        return UsageError(argv[0], "unexpected '" + parsed.operands.front() + "'");
+    return kGoOn;
+}
+
 int UsageError(const char* command, const std::string& what) {
     std::fprintf(stderr, "ostrel-ctl %s: %s\nTry 'ostrel-ctl %s --help'.\n", command, what.c_str(), command);
     return kBadUsage;

@@ -24,6 +24,13 @@ struct ParsedCommandLine {
 bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, ParsedCommandLine& parsed,
                       std::string& error);
 
+// The start every command makes: parses its options, prints help for
+// --help, refuses operands unless it takes some. Returns kGoOn to go on,
+// otherwise the exit status to end with.
+inline constexpr int kGoOn = -1;
+int StartCommand(int argc, char** argv, std::span<const OptionSpec> specs, const char* help, bool takesOperands,
+                 ParsedCommandLine& parsed);
+
 // "ostrel-ctl COMMAND: WHAT" and the hint to --help on standard error; 2.
 int UsageError(const char* command, const std::string& what);
 // A failure in one line on standard error; 1.

@@ -93,13 +93,7 @@ std::string Describe(const PortState& state) {
 
 int RunPorts(const GlobalOptions&, int argc, char** argv) {
     ParsedCommandLine line;
-    std::string error;
-    if (!ParseCommandLine(argc, argv, kOptions, line, error)) return UsageError("ports", error);
-    if (line.help) {
-        std::fputs(kPortsHelp, stdout);
-        return kDone;
-    }
-    if (!line.operands.empty()) return UsageError("ports", "unexpected '" + line.operands.front() + "'");
+    if (const int status = StartCommand(argc, argv, kOptions, kPortsHelp, false, line); status != kGoOn) return status;
     const bool json = !line.options.empty();
 
     LinkNewSerialPorts();

@@ -59,13 +59,7 @@ constexpr OptionSpec kOptions[] = {
 
 int RunSites(const GlobalOptions&, int argc, char** argv) {
     ParsedCommandLine line;
-    std::string error;
-    if (!ParseCommandLine(argc, argv, kOptions, line, error)) return UsageError("sites", error);
-    if (line.help) {
-        std::fputs(kSitesHelp, stdout);
-        return kDone;
-    }
-    if (!line.operands.empty()) return UsageError("sites", "unexpected '" + line.operands.front() + "'");
+    if (const int status = StartCommand(argc, argv, kOptions, kSitesHelp, false, line); status != kGoOn) return status;
     SiteFilter filter;
     long limit = -1;
     bool json = false;

@@ -208,12 +208,7 @@ int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::S
 int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     ParsedCommandLine line;
     std::string error;
-    if (!ParseCommandLine(argc, argv, kOptions, line, error)) return UsageError("status", error);
-    if (line.help) {
-        std::fputs(kStatusHelp, stdout);
-        return kDone;
-    }
-    if (!line.operands.empty()) return UsageError("status", "unexpected '" + line.operands.front() + "'");
+    if (const int status = StartCommand(argc, argv, kOptions, kStatusHelp, false, line); status != kGoOn) return status;
     StatusOptions options;
     bool follow = false;
     std::optional<long> count;

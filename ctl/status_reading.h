@@ -13,18 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/status_publisher.h"
+
 namespace ctl {
 
-struct StatusReading {
-    std::string time;
-    bool locked = false;
-    long strength = 0;
-    long signalToNoise = 0;
-    double frequencyKHz = 0.0;
-    long bitRate = 0;
-    std::optional<long> stationId;
-    std::optional<std::string> station;
-    std::string port;
+// The fields the program publishes, and where a reading came from.
+struct StatusReading : kvSPublishedStatus {
     std::optional<std::string> source;  // "ostrel" when the program published it
 };
 

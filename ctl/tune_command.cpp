@@ -131,11 +131,7 @@ int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
 int RunTune(const GlobalOptions& global, int argc, char** argv) {
     ParsedCommandLine line;
     std::string error;
-    if (!ParseCommandLine(argc, argv, kOptions, line, error)) return UsageError("tune", error);
-    if (line.help) {
-        std::fputs(kTuneHelp, stdout);
-        return kDone;
-    }
+    if (const int status = StartCommand(argc, argv, kOptions, kTuneHelp, true, line); status != kGoOn) return status;
     TuneRequest request;
     if (const int status = ReadRequest(line, request); status != kDone) return status;
 

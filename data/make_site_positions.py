@@ -17,11 +17,10 @@ in the catalogue's order, one line per site that has a position. The site-file
 reader never reads this file; ostrel-ctl ranks sites by distance with it.
 A summary goes to standard error.
 """
-import csv
 import re
 import sys
 
-from make_catalogue import site_line
+from make_catalogue import read_almanac, site_line
 
 POINT = re.compile(r"^\s*POINT\s*\(\s*(-?\d+(?:\.\d+)?)\s+(-?\d+(?:\.\d+)?)\s*\)\s*$")
 COLUMNS = ("country", "beacon", "frequency_hz", "latitude", "longitude")
@@ -48,8 +47,7 @@ def main(arguments):
     if len(arguments) != 3:
         sys.stderr.write("usage: make_site_positions.py ALMANAC.tsv DGPSSites.csv > DGPSSitePositions.tsv\n")
         return 2
-    with open(arguments[1], encoding="utf-8", newline="") as almanac:
-        rows = list(csv.DictReader(almanac, delimiter="\t"))
+    rows = read_almanac(arguments[1])
     with open(arguments[2], encoding="utf-8", newline="") as catalogue:
         sites = [line.rstrip("\n") for line in catalogue if line.strip()]
 
