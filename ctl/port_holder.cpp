@@ -11,8 +11,6 @@ namespace ctl {
 
 namespace {
 
-constexpr char kProgramName[] = "ostrel";
-
 // "00:19:5" (major and minor in hex, inode in decimal) as /proc/locks gives it.
 bool SameFile(const std::string& field, const struct stat& info) {
     unsigned fileMajor = 0, fileMinor = 0;

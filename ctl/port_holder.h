@@ -6,6 +6,9 @@
 
 namespace ctl {
 
+// The program whose status ostrel-ctl can read while it holds the port.
+inline constexpr char kProgramName[] = "ostrel";
+
 // The process id holding a flock on the device hostPath leads to, if any.
 std::optional<int> PortHolder(const std::string& hostPath);
 // The command name of a process ("ostrel"); empty when it is gone.

@@ -1,6 +1,8 @@
 #include "ctl/receiver_session.h"
 
 #include "ctl/port_failure.h"
+#include "ctl/port_holder.h"
+#include "platform/storage/prefix.h"
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/threads.h"
@@ -29,6 +31,7 @@ bool ReceiverSession::OpenPort(kvCNmeaPort* port, const std::string& name, DWORD
     if (opened) return true;
     const DWORD error = GetLastError();
     inUse = error == ERROR_SHARING_VIOLATION;
+    if (inUse) holder = PortHolder(PortNameToHost(wide.c_str()));
     reason = PortFailureReason(name, error);
     return false;
 }
@@ -63,6 +66,8 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
     reader.StartThread();
     return true;
 }
+
+bool ReceiverSession::HolderMayBeProgram() const { return !holder || ProcessName(*holder) == kProgramName; }
 
 void ReceiverSession::ClosePorts() {
     if (!receiver) return;

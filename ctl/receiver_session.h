@@ -11,6 +11,7 @@
 // Destruction stops the thread (bounded: one read and one pause) and then
 // closes the ports.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ctl/port_choice.h"
@@ -31,6 +32,9 @@ public:
     bool Open(const PortChoice& ports, std::string& reason);
     // True when the last Open failed because another process holds the port.
     bool PortInUse() const { return inUse; }
+    // Whether what holds it may be the program, which publishes its status
+    // (it is, or the lock does not say who holds it).
+    bool HolderMayBeProgram() const;
 
     kvCBeaconReaderThread& Reader() { return reader; }
     const std::string& InputPort() const { return inputName; }
@@ -43,6 +47,7 @@ private:
     kvCBeaconReaderThread reader{nullptr};
     std::string inputName;
     bool inUse = false;
+    std::optional<int> holder;
 };
 
 }  // namespace ctl

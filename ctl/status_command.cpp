@@ -232,7 +232,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     const PortChoice ports = ChoosePorts(global);
     if (!CheckPortNames(ports, error)) return UsageError("status", error);
     if (!session.Open(ports, error)) {
-        if (session.PortInUse()) return ReadPublished(error, options, stops);
+        if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(error, options, stops);
         return Failure(error);
     }
     return ReadFromPort(session, options, stops);

@@ -8,6 +8,7 @@ Each scenario runs in prefixes of its own, so ctest runs them in parallel.
 """
 
 import datetime
+import fcntl
 import json
 import os
 import pty
@@ -237,6 +238,17 @@ def ports():
         assert [port["target"] for port in again] == [port["target"] for port in listed], again
         text = expect(scratch.ctl("ports"), 0).stdout.splitlines()
         assert len(text) == 9 and "opens for reading and writing" in text[0] and "not linked" in text[8], text
+
+        # Another program holding the port, by the lock the program's layer takes too.
+        holder = os.open(pty_path, os.O_RDWR | os.O_NOCTTY)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        try:
+            held = json.loads(expect(scratch.ctl("ports", "--json"), 0).stdout)[0]
+            assert held["opens"] is False and held["in_use_by"] == os.getpid(), held
+            refused = expect(scratch.ctl("status"), 1, "COM1: in use by another program (pid %d)" % os.getpid())
+            assert "Status page" not in refused.stderr and refused.stderr.count("\n") == 1, refused.stderr
+        finally:
+            os.close(holder)
 
 
 # --- against ostrel-sim ------------------------------------------------------------
