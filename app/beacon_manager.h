@@ -41,6 +41,7 @@
 #include "receiver/status_thread.h"
 #include "sites/beacon_site.h"
 #include "sites/site_catalogue.h"
+#include "sites/site_choice.h"
 
 class kvCTunePage;
 class kvCStatusPage;
@@ -83,6 +84,16 @@ public:
     BOOL LoadSiteList() { return catalogue.LoadSiteList(); }
     void ClearSiteList() { catalogue.ClearSiteList(); }
     BOOL SelectSiteById(WORD stationId);
+    // The current site becomes a copy of site, or is cleared for none; TRUE
+    // when there was a site.
+    BOOL SelectSite(const kvCBeaconSite* site);
+    // Among the sites that share the identifier: the one the settings kept,
+    // and the one the receiver is heard on (site_choice.h).
+    BOOL SelectStoredSite(WORD stationId, const kvSStoredSite& stored);
+    BOOL SelectHeardSite(WORD stationId, double kHz, LONG bitRate);
+    // Asks the receiver for its full status and makes the station it names
+    // the current site; TRUE when it named one.
+    BOOL IdentifyStation();
 
     BOOL Tune(DWORD statusInterval);
     BOOL PollStatus();

@@ -9,15 +9,15 @@
 // Units: the site's frequency is kHz in memory and hundredths of a kHz in the
 // registry, truncated toward zero when saved; only the low 8 bits of "MSK" and
 // the low 16 bits of "SID" count.
-#include <cmath>
 #include <cwchar>
-#include <limits>
 #include <mutex>
 #include <string>
 
 #include "app/beacon_manager.h"
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/text.h"
 #include "platform/storage/registry.h"
+#include "sites/site_choice.h"
 
 namespace {
 
@@ -54,16 +54,6 @@ void CopyText(wchar_t* out, std::size_t capacity, const wchar_t* text, std::size
         ++count;
     }
     out[count] = L'\0';
-}
-
-// kHz to the stored hundredths of a kHz: the product truncated toward zero
-// (256.4 kHz is saved as 25639). A value that no DWORD holds, which only a
-// broken site file or reply can give, is saved as 0 rather than converted
-// with undefined results.
-DWORD HundredthsOfKilohertz(double kHz) {
-    double hundredths = std::trunc(kHz * 100.0);
-    if (!(hundredths >= 0.0 && hundredths <= static_cast<double>(std::numeric_limits<DWORD>::max()))) return 0;
-    return static_cast<DWORD>(hundredths);
 }
 
 }  // namespace
@@ -113,23 +103,33 @@ BOOL kvCBeaconManager::WriteRegistryString(const wchar_t* subKey, const wchar_t*
 void kvCBeaconManager::GetRegistrySettings() {
     NKDbgPrintfW(L"[DGPS] GetRegistrySettings\r\n");
     wchar_t text[kStringValueCharacters];
-    // Both references name one port, so the name read last is the one it keeps.
-    ReadRegistryString(kSettingsKey, L"BeaconToDevicePort", L"COM1:", text);
-    if (receiver.inputPort) receiver.inputPort->SetDeviceName(text);
+    // Two names are two ports; with one port both references name one object,
+    // so the name read last is the one it keeps.
+    const std::wstring inputName = ReadRegistryString(kSettingsKey, L"BeaconToDevicePort", L"COM1:", text);
     ReadRegistryString(kSettingsKey, L"DeviceToBeaconPort", L"COM1:", text);
+    readerThread.WithCommandLock([&] { receiver.SetSamePort(CompareWideNoCase(inputName.c_str(), text) == 0); });
+    if (receiver.inputPort) receiver.inputPort->SetDeviceName(inputName.c_str());
+    if (receiver.separateOutput) receiver.separateOutput->SetDeviceName(text);
     if (receiver.outputPort) receiver.outputPort->SetDeviceName(text);
     tuneMode = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"TuneMode", kTuneAutomatic));
 
     // Start runs this before the worker threads exist, so holding the lock
     // across the reads below keeps no one waiting.
     std::lock_guard lock(stateLock);
-    // A station the catalogue knows wins over the site values stored with it.
-    if (!SelectSiteById(static_cast<WORD>(ReadRegistryDword(kSettingsKey, L"SID", 0) & 0xFFFF))) {
-        currentSite.SetFrequency(static_cast<double>(ReadRegistryDword(kSettingsKey, L"Frequency", 0)) * 0.01);
+    // A station the catalogue knows wins over the site values stored with it;
+    // they only tell apart the sites that share its identifier.
+    const WORD stationId = static_cast<WORD>(ReadRegistryDword(kSettingsKey, L"SID", 0) & 0xFFFF);
+    kvSStoredSite stored;
+    stored.hundredths = ReadRegistryDword(kSettingsKey, L"Frequency", 0);
+    stored.region = ReadRegistryString(kSettingsKey, L"Region", L"", text);
+    stored.country = ReadRegistryString(kSettingsKey, L"Country", L"", text);
+    stored.beacon = ReadRegistryString(kSettingsKey, L"Beacon", L"", text);
+    if (!SelectStoredSite(stationId, stored)) {
+        currentSite.SetFrequency(static_cast<double>(stored.hundredths) * 0.01);
         currentSite.SetMskRate(ReadRegistryDword(kSettingsKey, L"MSK", 0) & 0xFF);
-        currentSite.SetRegion(ReadRegistryString(kSettingsKey, L"Region", L"", text));
-        currentSite.SetCountry(ReadRegistryString(kSettingsKey, L"Country", L"", text));
-        currentSite.SetBeacon(ReadRegistryString(kSettingsKey, L"Beacon", L"", text));
+        currentSite.SetRegion(stored.region.c_str());
+        currentSite.SetCountry(stored.country.c_str());
+        currentSite.SetBeacon(stored.beacon.c_str());
     }
     frequency = currentSite.GetFrequency();
     mskRate = currentSite.GetMskRate();

@@ -7,20 +7,22 @@
 //   $CRMSS,27,18,313.0,100*4A   strength, signal-to-noise, kHz, bps
 //
 // Lock: a signal-to-noise ratio of 7 or more is a lock, 6 or less is none,
-// the same threshold both ways. A lock gained in automatic mode while the
-// current site has no station identifier asks for the full status ("$PCSI,1")
-// and takes the site with that identifier from the catalogue.
+// the same threshold both ways. In automatic mode every lock gained, and every
+// move of a held lock to another frequency or rate, asks for the full status
+// ("$PCSI,1") and identifies the station (station_identity.cpp).
 //
 // Locks: every receiver access takes one of the reader thread's locks for that
 // one call. The controller's state (currentSite, frequency ... locked) is
 // changed under stateLock, which is taken only around the changes and never
 // across a receiver wait or the 2000 ms pause of a tune.
+#include <cmath>
 #include <mutex>
 
 #include "app/beacon_manager.h"
 #include "app/status_publisher.h"
 #include "platform/kernel/threads.h"
 #include "res/resource_ids.h"
+#include "sites/site_choice.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ bool AwaitAckWhileSettling(kvCBeaconReaderThread& reader) {
         if (reader.TakeQueuedAck()) return true;
     }
     return false;
+}
+
+// A locked receiver whose frequency or rate is no longer the site's has
+// moved to another station.
+bool HasMovedOff(const kvCBeaconSite& site, double frequency, LONG mskRate) {
+    return std::fabs(site.GetFrequency() - frequency) > kHeardToleranceKHz || site.GetMskRate() != (mskRate & 0xFF);
 }
 
 }  // namespace
@@ -68,6 +76,8 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
             siteFrequency = currentSite.GetFrequency();
             siteMskRate = currentSite.GetMskRate() & 0xFF;
         }
+        // No frequency or no rate is nothing to tune to; it is never sent.
+        if (!(siteFrequency > 0.0) || siteMskRate == 0) return FALSE;
         if (!readerThread.TuneManual(siteFrequency, siteMskRate, statusInterval)) return FALSE;
         std::lock_guard lock(stateLock);
         frequency = siteFrequency;
@@ -119,36 +129,19 @@ BOOL kvCBeaconManager::PollStatus() {
                 currentSite.SetMskRate(0);
             }
             siteChanged = true;
-        } else if (!locked && IsLock(signalToNoise)) {
-            lockGained = true;
-            if (mode == kTuneAutomatic) {
+        } else if (IsLock(signalToNoise)) {
+            lockGained = !locked;
+            // In automatic mode a lock gained, or a held one that moved to
+            // another frequency or rate, may be another station.
+            if (mode == kTuneAutomatic && (lockGained || HasMovedOff(currentSite, frequency, mskRate))) {
                 currentSite.SetFrequency(frequency);
                 currentSite.SetMskRate(mskRate & 0xFF);
-                identify = currentSite.GetStationId() == 0;
+                identify = true;
             }
         }
     }
 
-    if (identify && readerThread.RequestFullStatus()) {
-        LONG fullStrength = 0;
-        LONG fullSignalToNoise = 0;
-        double fullFrequency = 0.0;
-        LONG fullMskRate = 0;
-        LONG stationId = 0;
-        ReadFullStatus(&fullStrength, &fullSignalToNoise, &fullFrequency, &fullMskRate, &stationId);
-        if (stationId != 0) {
-            std::lock_guard lock(stateLock);
-            // The catalogue names the station; the receiver says where it is heard.
-            SelectSiteById(static_cast<WORD>(stationId & 0xFFFF));
-            mskRate = fullMskRate;
-            frequency = fullFrequency;
-            currentSite.SetFrequency(frequency);
-            currentSite.SetMskRate(mskRate & 0xFF);
-            signalStrength = fullStrength;
-            signalToNoise = fullSignalToNoise;
-            siteChanged = true;
-        }
-    }
+    if (identify && IdentifyStation()) siteChanged = true;
     if (lockGained) {
         std::lock_guard lock(stateLock);
         locked = TRUE;  // whether or not a station was identified
@@ -160,13 +153,13 @@ BOOL kvCBeaconManager::PollStatus() {
     return TRUE;
 }
 
-BOOL kvCBeaconManager::SelectSiteById(WORD stationId) {
+BOOL kvCBeaconManager::SelectSiteById(WORD stationId) { return SelectSite(catalogue.FindSiteById(stationId)); }
+
+BOOL kvCBeaconManager::SelectSite(const kvCBeaconSite* site) {
     std::lock_guard lock(stateLock);
-    if (stationId != 0) {
-        if (const kvCBeaconSite* site = catalogue.FindSiteById(stationId)) {
-            currentSite.CopyFrom(*site);
-            return TRUE;
-        }
+    if (site) {
+        currentSite.CopyFrom(*site);
+        return TRUE;
     }
     currentSite.SetFrequency(0.0);
     currentSite.SetMskRate(0);

@@ -14,6 +14,7 @@
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/last_error.h"
 #include "platform/storage/prefix.h"
+#include "platform/storage/serial_by_id.h"
 #include "serial/beacon_line.h"
 #include "serial/serial_port.h"
 

@@ -7,6 +7,7 @@
 #include "app/wait_cursor.h"
 #include "pages/page_support.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -121,9 +122,12 @@ void kvCConfigPage::InitControls(HWND dialog) {
     outputTest = GetDlgItem(dialog, IDC_TEST_OUTPUT);
     outputOpen = GetDlgItem(dialog, IDC_OPEN_OUTPUT);
 
-    SetChecked(samePortCheck, TRUE);
-    ShowGroupTexts(TRUE);
-    EnableOutputControls(FALSE);
+    // Separate ports when the settings name two.
+    kvCBeaconManager& manager = BeaconManager();
+    const BOOL samePort = manager.receiver.samePort;
+    SetChecked(samePortCheck, samePort);
+    ShowGroupTexts(samePort);
+    EnableOutputControls(!samePort);
     EnableWindow(inputTest, TRUE);
     EnableWindow(inputOpen, TRUE);
     EnableWindow(inputList, TRUE);
@@ -139,9 +143,10 @@ void kvCConfigPage::InitControls(HWND dialog) {
         kvCStringList::Append(&outputNames, name);
     }
 
-    kvCBeaconManager& manager = BeaconManager();
+    // The output slot's port is the output of separate ports; with one port
+    // its controls are disabled and the input slot's port goes both ways.
     inputSlot = std::make_unique<kvCPortSlot>(manager.receiver.inputPort, &manager.readerThread);
-    outputSlot = std::make_unique<kvCPortSlot>(manager.receiver.outputPort, &manager.readerThread);
+    outputSlot = std::make_unique<kvCPortSlot>(manager.receiver.separateOutput, &manager.readerThread);
     FillPortLists();
 
     ShowOpenLabel(inputOpen);
@@ -149,10 +154,10 @@ void kvCConfigPage::InitControls(HWND dialog) {
 }
 
 void kvCConfigPage::FillPortLists() {
-    const wchar_t* saved = BeaconManager().receiver.inputPort ? BeaconManager().receiver.inputPort->GetDeviceName()
-                                                               : nullptr;
-    FillComboFromList(inputList, inputNames, saved);
-    FillComboFromList(outputList, outputNames, saved);
+    // Each list selects its own port's name, so OK saves what was there.
+    const kvCBeaconReceiver& receiver = BeaconManager().receiver;
+    FillComboFromList(inputList, inputNames, receiver.inputPort ? receiver.inputPort->GetDeviceName() : nullptr);
+    FillComboFromList(outputList, outputNames, receiver.outputPort ? receiver.outputPort->GetDeviceName() : nullptr);
 }
 
 void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access) {
@@ -185,9 +190,21 @@ BOOL kvCConfigPage::OpenPortAndRelabel(kvCPortSlot& slot, HWND list, DWORD acces
     return TRUE;
 }
 
-void kvCConfigPage::PrepareAndTune() {
+BOOL kvCConfigPage::BothDirectionsOpen() const {
+    const kvCBeaconReceiver& receiver = BeaconManager().receiver;
+    return IsReceiverPortOpen(receiver.inputPort) && IsReceiverPortOpen(receiver.outputPort);
+}
+
+BOOL kvCConfigPage::PrepareAndTune() {
     kvCBeaconManager& manager = BeaconManager();
-    if (IsReceiverPortOpen(manager.receiver.outputPort) && manager.PrepareReceiver()) manager.Tune(1);
+    if (!BothDirectionsOpen() || !manager.PrepareReceiver()) return FALSE;
+    // Without a saved frequency and rate there is nothing to tune to but the
+    // receiver's own search; OK then saves that mode.
+    if (manager.tuneMode != kTuneAutomatic) {
+        kvSSiteView site = ReadCurrentSite();
+        if (!(site.frequency > 0.0) || site.mskRate == 0) manager.tuneMode = kTuneAutomatic;
+    }
+    return manager.Tune(1);
 }
 
 void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HWND testButton, DWORD access) {
@@ -195,40 +212,54 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         ClosePortAndRelabel(slot, openButton);
         ShowPortMessage(IDS_PORT_CLOSED_FOR, access);
         EnableWindow(testButton, TRUE);
-    } else if (OpenPortAndRelabel(slot, list, access, openButton)) {
-        {
-            kvCWaitCursor busy(BeaconManager());
-            PrepareAndTune();
-        }
-        ShowPortMessage(IDS_BEACON_CONNECTED, access);
-        EnableWindow(testButton, FALSE);
-    } else {
+        return;
+    }
+    if (!OpenPortAndRelabel(slot, list, access, openButton)) {
         ShowPortMessage(IDS_PORT_OPEN_FAILED, access);
         EnableWindow(testButton, TRUE);
+        return;
     }
+    EnableWindow(testButton, FALSE);
+    // One of two separate ports: the receiver is prepared once both are open.
+    if (!BothDirectionsOpen()) {
+        ShowPortMessage(IDS_PORT_TEST_OK, access);
+        return;
+    }
+    BOOL answered;
+    {
+        kvCWaitCursor busy(BeaconManager());
+        answered = PrepareAndTune();
+    }
+    // A write that failed meanwhile has closed the port.
+    if (!slot.IsPortOpen()) {
+        ShowOpenLabel(openButton);
+        EnableWindow(testButton, TRUE);
+    }
+    if (answered) {
+        ShowPortMessage(IDS_BEACON_CONNECTED, access);
+        return;
+    }
+    // A copy: the message loads its own text into the same shared buffer.
+    const std::wstring silent = LoadUserText(IDS_RECEIVER_SILENT, L"The receiver did not answer.");
+    ShowPortMessage(IDS_PORT_TEST_OK, access, silent.c_str());
 }
 
 void kvCConfigPage::OnSamePortClicked() {
     BOOL samePort = IsChecked(samePortCheck);
     ShowGroupTexts(samePort);
-    if (inputSlot->IsPortOpen()) {
-        // Reopen the one port under the mode just chosen.
-        if (samePort) {
-            ClosePortAndRelabel(*outputSlot, outputOpen);
-            ClosePortAndRelabel(*inputSlot, inputOpen);
-            // The output slot's close closed the one port both slots share,
-            // so the input button still reads "Close Port": a failed reopen
-            // must not leave it so.
-            if (!OpenPortAndRelabel(*inputSlot, inputList, GENERIC_READ | GENERIC_WRITE, inputOpen))
-                ShowOpenLabel(inputOpen);
-            PrepareAndTune();
-        } else {
-            ClosePortAndRelabel(*inputSlot, inputOpen);
-            ClosePortAndRelabel(*outputSlot, outputOpen);
-            OpenPortAndRelabel(*inputSlot, inputList, GENERIC_READ, inputOpen);
-        }
-    } else {
-        ClosePortAndRelabel(*outputSlot, outputOpen);
+    // The output of separate ports closes either way: checked, the input's
+    // port goes both ways; cleared, the output is opened on its own slot.
+    ClosePortAndRelabel(*outputSlot, outputOpen);
+    const BOOL inputWasOpen = inputSlot->IsPortOpen();
+    ClosePortAndRelabel(*inputSlot, inputOpen);
+    kvCBeaconManager& manager = BeaconManager();
+    manager.readerThread.WithCommandLock([&] { manager.receiver.SetSamePort(samePort); });
+    // Reopen the input's port under the mode just chosen; one port is then
+    // open both ways and the receiver is tuned, while separate ports wait
+    // for the output's.
+    if (inputWasOpen) {
+        OpenPortAndRelabel(*inputSlot, inputList, InputAccess(), inputOpen);
+        if (samePort) PrepareAndTune();
     }
     EnableOutputControls(!samePort);
 }
@@ -239,22 +270,28 @@ void kvCConfigPage::OnScanPorts() {
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);
     kvCStringList::RemoveAll(&outputNames);
+    LinkNewSerialPorts();
 
     // A snapshot under the command lock: a failed write on a worker thread
-    // may close the port meanwhile.
+    // may close a port meanwhile.
     kvCBeaconManager& manager = BeaconManager();
-    kvCSerialPort* current = manager.receiver.inputPort;
-    std::wstring currentName;
-    BOOL currentOpen = FALSE;
-    DWORD currentAccess = 0;
-    if (current) {
-        manager.readerThread.WithCommandLock([&] {
-            if (current->GetDeviceName()) currentName = current->GetDeviceName();
-            currentOpen = current->IsOpen();
-            currentAccess = current->GetAccess();
-            return 0;
-        });
-    }
-    ScanPorts(currentName.c_str(), currentOpen, currentAccess, &inputNames, &outputNames);
+    std::wstring names[2];
+    kvSHeldPort held[2]{};
+    std::size_t count = 0;
+    manager.readerThread.WithCommandLock([&] {
+        const kvCBeaconReceiver& receiver = manager.receiver;
+        // The output, when it is a port of its own.
+        const kvCSerialPort* ports[] = {receiver.inputPort,
+                                        receiver.outputPort == receiver.inputPort ? nullptr : receiver.outputPort};
+        for (const kvCSerialPort* port : ports) {
+            if (!port) continue;
+            if (port->GetDeviceName()) names[count] = port->GetDeviceName();
+            held[count] = {nullptr, port->IsOpen(), port->GetAccess()};
+            ++count;
+        }
+        return 0;
+    });
+    for (std::size_t i = 0; i < count; ++i) held[i].name = names[i].c_str();
+    ScanPorts(std::span(held, count), &inputNames, &outputNames);
     FillPortLists();
 }

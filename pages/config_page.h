@@ -36,8 +36,10 @@ private:
     void TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access);
     void ClosePortAndRelabel(kvCPortSlot& slot, HWND button);
     BOOL OpenPortAndRelabel(kvCPortSlot& slot, HWND list, DWORD access, HWND button);
-    // Tunes the receiver once its port is open, as after every open.
-    void PrepareAndTune();
+    // Once the receiver can be written and read, prepares and tunes it; TRUE
+    // when the prepare was written and the tune acknowledged.
+    BOOL PrepareAndTune();
+    BOOL BothDirectionsOpen() const;
     void FillPortLists();
     void ShowGroupTexts(BOOL samePort);
     void EnableOutputControls(BOOL enable);

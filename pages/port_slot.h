@@ -9,6 +9,8 @@
 // sends commands under its command lock. A slot opens and closes the port
 // under that same lock, so no read or command meets a port halfway through
 // an open or a close, and no read ever sees a handle the slot has closed.
+#include <span>
+
 #include "platform/comm/serial_device.h"
 #include "platform/window/win_api.h"
 #include "receiver/reader_thread.h"
@@ -49,13 +51,22 @@ void LoadAccessWords();
 // The word for an access mode; empty text when it is absent.
 const wchar_t* AccessWord(DWORD access);
 
-// Shows string stringId formatted with the access-mode word; nothing when the
-// string cannot be loaded.
-void ShowPortMessage(UINT stringId, DWORD access);
+// Shows string stringId formatted with the access-mode word, and secondLine
+// below it when given; nothing when the string cannot be loaded.
+void ShowPortMessage(UINT stringId, DWORD access, const wchar_t* secondLine = nullptr);
+
+// One of the program's own ports, as a scan must know it.
+struct kvSHeldPort {
+    const wchar_t* name;
+    BOOL open;
+    DWORD access;
+};
 
 // Fills the lists (either may be null) with the ports that open for reading
-// and for writing, in number order. The program's own port, when open, is
-// listed under the access mode it is open with, without a probe.
+// and for writing, in number order. The program's own ports (one, or the
+// input and the output of separate ports), when open, are listed under the
+// access mode they are open with, without a probe.
+void ScanPorts(std::span<const kvSHeldPort> held, kvCStringList** readList, kvCStringList** writeList);
 void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess, kvCStringList** readList,
                kvCStringList** writeList);
 

@@ -20,6 +20,7 @@
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -52,6 +53,8 @@ BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
         instanceMutex = nullptr;
         return FALSE;
     }
+    // A receiver plugged in since the last run becomes a port.
+    LinkNewSerialPorts();
 
     configPage = new (std::nothrow) kvCConfigPage(instance);
     tunePage = new (std::nothrow) kvCTunePage(instance);

@@ -22,6 +22,19 @@ void ResetWithBlank(HWND list) {
     ComboAdd(list, L"", 0);
 }
 
+// The Beacon list's text for a site of the country's sites: its name, or,
+// where the country lists two or more sites of that name, the name with the
+// frequency ("Shepelevskiy (298.5 kHz)"), so the user can tell them apart.
+std::wstring BeaconItemText(const kvCSiteList& sites, const std::wstring& beacon, double frequency) {
+    int named = 0;
+    for (const kvCBeaconSite* site : sites)
+        if (site && beacon == (site->GetBeacon() ? site->GetBeacon() : L"")) ++named;
+    if (named < 2) return beacon;
+    wchar_t text[300];
+    FormatWide(text, std::size(text), L"%s (%.1f kHz)", beacon.c_str(), frequency);
+    return text;
+}
+
 }  // namespace
 
 kvCTunePage::kvCTunePage(HINSTANCE instance) : title(LoadPageTitle(IDS_TUNE_TITLE)), instance(instance) {
@@ -73,6 +86,11 @@ BOOL kvCTunePage::HandleCommand(WPARAM wParam, LPARAM lParam) {
             FillBeaconList(nullptr);
             return TRUE;
         }
+        // A blank frequency or rate cannot be tuned to.
+        if (control == frequencyList || control == mskList) {
+            UpdateControlStates();
+            return TRUE;
+        }
         return FALSE;
     default:
         return FALSE;
@@ -105,7 +123,7 @@ void kvCTunePage::InitControls(HWND window) {
     kvSSiteView site = ReadCurrentSite();
     FillRegionList(site.region.c_str());
     FillCountryList(site.country.c_str());
-    FillBeaconList(site.beacon.c_str());
+    FillBeaconList(&site);
     ShowTuneMode();
 }
 
@@ -163,22 +181,37 @@ void kvCTunePage::FillCountryList(const wchar_t* text) {
     SelectByText(countryList, text);
 }
 
-void kvCTunePage::FillBeaconList(const wchar_t* text) {
+void kvCTunePage::FillBeaconList(const kvSSiteView* selected) {
     ResetWithBlank(beaconList);
     auto* sites = reinterpret_cast<const kvCSiteList*>(ComboSelectionData(countryList));
     if (!sites) return;
     for (kvCBeaconSite* site : *sites)
-        if (site) ComboAdd(beaconList, site->GetBeacon() ? site->GetBeacon() : L"", reinterpret_cast<LPARAM>(site));
-    SelectByText(beaconList, text);
+        if (site)
+            ComboAdd(beaconList,
+                     BeaconItemText(*sites, site->GetBeacon() ? site->GetBeacon() : L"", site->GetFrequency()).c_str(),
+                     reinterpret_cast<LPARAM>(site));
+    if (selected)
+        SelectBeacon(*selected);
+    else
+        SelectByText(beaconList, nullptr);
+}
+
+void kvCTunePage::SelectBeacon(const kvSSiteView& site) {
+    auto* sites = reinterpret_cast<const kvCSiteList*>(ComboSelectionData(countryList));
+    SelectByText(beaconList, sites ? BeaconItemText(*sites, site.beacon, site.frequency).c_str() : site.beacon.c_str());
 }
 
 void kvCTunePage::UpdateControlStates() {
-    BOOL open = IsReceiverPortOpen(BeaconManager().receiver.outputPort);
-    for (HWND control : {automaticButton, byFrequencyButton, bySiteButton, tuneButton}) EnableWindow(control, open);
+    // Tuning needs both directions: with separate ports, both must be open.
+    const kvCBeaconReceiver& receiver = BeaconManager().receiver;
+    BOOL open = IsReceiverPortOpen(receiver.outputPort) && IsReceiverPortOpen(receiver.inputPort);
+    for (HWND control : {automaticButton, byFrequencyButton, bySiteButton}) EnableWindow(control, open);
     BOOL bySite = open && IsChecked(bySiteButton);
     for (HWND list : {regionList, countryList, beaconList}) EnableWindow(list, bySite);
     BOOL byFrequency = open && IsChecked(byFrequencyButton);
     for (HWND list : {frequencyList, mskList}) EnableWindow(list, byFrequency);
+    BOOL blank = ComboSelectionData(frequencyList) == 0 || ComboSelectionData(mskList) == 0;
+    EnableWindow(tuneButton, open && !(byFrequency && blank));
 }
 
 void kvCTunePage::ShowTuneMode() {
@@ -198,6 +231,7 @@ void kvCTunePage::ShowSiteTuning() {
     SelectByText(frequencyList, text);
     FormatWide(text, std::size(text), L"%d", static_cast<int>(site.mskRate));
     SelectByText(mskList, text);
+    UpdateControlStates();  // the Tune button follows blank items
 }
 
 void kvCTunePage::OnSiteChanged(WPARAM, LPARAM) {
@@ -205,7 +239,7 @@ void kvCTunePage::OnSiteChanged(WPARAM, LPARAM) {
     kvSSiteView site = ReadCurrentSite();
     SelectByText(regionList, site.region.c_str());
     SelectByText(countryList, site.country.c_str());
-    SelectByText(beaconList, site.beacon.c_str());
+    SelectBeacon(site);
     ShowSiteTuning();
 }
 

@@ -13,6 +13,8 @@
 
 #include "platform/window/win_api.h"
 
+struct kvSSiteView;
+
 class kvCTunePage {
 public:
     explicit kvCTunePage(HINSTANCE instance);
@@ -37,7 +39,9 @@ private:
     void FillMskList(LONG rate);
     void FillRegionList(const wchar_t* text);
     void FillCountryList(const wchar_t* text);
-    void FillBeaconList(const wchar_t* text);
+    // Selects the item of the site given, or the blank item for none.
+    void FillBeaconList(const kvSSiteView* selected);
+    void SelectBeacon(const kvSSiteView& site);
     void UpdateControlStates();
     void ShowTuneMode();
     void ShowSiteTuning();

@@ -38,13 +38,24 @@ kvCBeaconReceiver::kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD 
         new (std::nothrow) kvCReceiverPort(name, baudRate, parity, byteSize, stopBits, GENERIC_READ | GENERIC_WRITE);
     outputPort = port;
     inputPort = port;
+    separateOutput =
+        new (std::nothrow) kvCReceiverPort(name, baudRate, parity, byteSize, stopBits, GENERIC_WRITE);
 }
 
 kvCBeaconReceiver::~kvCBeaconReceiver() {
     delete inputPort;
-    if (!samePort) delete outputPort;
+    delete separateOutput;
     inputPort = nullptr;
     outputPort = nullptr;
+    separateOutput = nullptr;
+}
+
+void kvCBeaconReceiver::SetSamePort(BOOL same) {
+    // Without the second port object there is only the one port.
+    if (!same && !separateOutput) return;
+    if (same && separateOutput && separateOutput->IsOpen()) separateOutput->Close();
+    samePort = same ? TRUE : FALSE;
+    outputPort = samePort ? inputPort : separateOutput;
 }
 
 BOOL kvCBeaconReceiver::SendCommand(const wchar_t* sentence) {

@@ -1,6 +1,8 @@
 #pragma once
-// The link to the beacon receiver: one port object behind both the output
-// (commands) and the input (replies) reference, and the receiver's sentences.
+// The link to the beacon receiver: the output (commands) and the input
+// (replies) port, and the receiver's sentences. Both references name one port
+// object, unless the user chose separate ports: then the output is a port
+// object of its own, opened for writing only, and the input is read only.
 // Not locked: the reader thread's locked operations serialise every call.
 #include <functional>
 
@@ -8,7 +10,7 @@
 
 class kvCBeaconReceiver {
 public:
-    // Creates the one port object, closed, with this name and line.
+    // Creates the port objects, closed, with this name and line.
     kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits);
     ~kvCBeaconReceiver();
     kvCBeaconReceiver(const kvCBeaconReceiver&) = delete;
@@ -36,9 +38,16 @@ public:
     using ReplyWait = std::function<BOOL(const wchar_t* pattern, wchar_t* reply, unsigned capacity)>;
     void SetReplyWait(ReplyWait wait) { replyWait = std::move(wait); }
 
+    // One port object for both directions, or two. Call under the reader
+    // thread's command lock; the output port of separate ports is closed
+    // when they become one.
+    void SetSamePort(BOOL same);
+
     BOOL samePort = TRUE;
-    kvCNmeaPort* outputPort = nullptr;
+    kvCNmeaPort* outputPort = nullptr;  // inputPort, or separateOutput
     kvCNmeaPort* inputPort = nullptr;
+    // The output port while the ports are separate; it keeps its name meanwhile.
+    kvCNmeaPort* separateOutput = nullptr;
 
 private:
     BOOL SendCommand(const wchar_t* sentence);

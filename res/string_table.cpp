@@ -34,5 +34,6 @@ const kvSStringResource kStringTable[] = {
     {IDS_INPUT_PORT, L"Input Port"},
     {IDS_OUTPUT_PORT, L"Output Port"},
     {IDS_CONFIGURE_TITLE, L"Configure"},
+    {IDS_RECEIVER_SILENT, L"The receiver did not answer."},
 };
 const std::size_t kStringTableSize = std::size(kStringTable);

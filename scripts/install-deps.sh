@@ -2,7 +2,8 @@
 # Installs what the build and tests need beyond the machine image (Debian).
 set -euo pipefail
 need=()
-for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev nlohmann-json3-dev tmux; do
+for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev tmux \
+    scdoc man-db dpkg-dev socat desktop-file-utils nlohmann-json3-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

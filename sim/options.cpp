@@ -28,6 +28,12 @@ bool ParseSeed(std::string_view text, std::uint64_t& seed) {
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
+// A station identifier, 1 to 65535.
+bool ParseStationId(std::string_view text, int& id) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && id >= 1 && id <= 65535;
+}
+
 bool IsPortName(const std::string& name) { return !PortNameToHost(MultiByteToWide(name).c_str()).empty(); }
 
 // A row is either a flag (flag set, apply null) or takes a value (apply set).
@@ -70,6 +76,19 @@ const OptionRow kOptionRows[] = {
     {"--disconnect-after", nullptr,
      [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.disconnectAfter); },
      "seconds above 0, up to 86400"},
+    {"--station", nullptr, [](SimOptions& o, std::string_view v) { return ParseStationId(v, o.stationId); },
+     "a station identifier from 1 to 65535"},
+    {"--switch-to", nullptr, [](SimOptions& o, std::string_view v) { return ParseStationId(v, o.switchToId); },
+     "a station identifier from 1 to 65535"},
+    {"--switch-after", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.0, o.switchAfter); },
+     "seconds from 0 to 86400"},
+    {"--command-port", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         o.commandPortName = v;
+         return IsPortName(o.commandPortName);
+     },
+     "a port name COM1: to COM9:"},
     {"--channel-field", &SimOptions::channelField, nullptr, ""},
     {"--silent", &SimOptions::silent, nullptr, ""},
     {"--garbage", &SimOptions::garbage, nullptr, ""},
@@ -145,6 +164,14 @@ const char* UsageText() {
            "  --garbage             send random bytes (never '$') between sentences\n"
            "  --drop-acks           never send $PCSI,ACK\n"
            "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
+           "  --station ID          lock on the station with this identifier where it\n"
+           "                        fits the tune (the first in the site file)\n"
+           "  --switch-to ID        S seconds after a search locked, move on to this\n"
+           "                        station without losing the lock (once)\n"
+           "  --switch-after S      for --switch-to (default 5)\n"
+           "  --command-port COMn:  read commands from a second terminal linked as that\n"
+           "                        port; the first then carries only what the receiver\n"
+           "                        sends (separate input and output ports)\n"
            "  --help                show this text\n"
            "  --version             show the version\n"
            "\n"

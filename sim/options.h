@@ -17,6 +17,10 @@ struct SimOptions {
     bool garbage = false;          // --garbage
     bool dropAcks = false;         // --drop-acks
     double disconnectAfter = 0.0;  // --disconnect-after S; 0: never
+    int stationId = 0;             // --station ID; 0: the strongest
+    int switchToId = 0;            // --switch-to ID; 0: never
+    double switchAfter = 5.0;      // --switch-after S
+    std::string commandPortName;   // --command-port COMn:, commands on a second terminal
     bool help = false;             // --help
     bool version = false;          // --version
 };

@@ -35,7 +35,7 @@ std::string Whole(double value) { return std::to_string(static_cast<long>(std::l
 
 ReceiverModel::ReceiverModel(std::vector<Station> stationList, const ModelSettings& modelSettings,
                              std::uint64_t seed, Clock::time_point now)
-    : stations(std::move(stationList)), settings(modelSettings), random(seed) {
+    : stations(std::move(stationList)), settings(modelSettings), random(seed), preferredId(modelSettings.stationId) {
     for (std::size_t i = 0; i < stations.size(); ++i)
         levels.push_back({random.Between(kMinStrength, kMaxStrength), random.Between(kMinLockedSnr, kMaxLockedSnr)});
     ReceiverCommand search;
@@ -90,10 +90,25 @@ int ReceiverModel::ChooseStation() const {
             std::fabs(station.frequencyKHz - tuning.frequencyKHz) > kFrequencyToleranceKHz + 1e-9)
             continue;
         if (tuning.rateFixed && station.bitRate != tuning.bitRate) continue;
+        if (preferredId != 0 && station.stationId == preferredId) return static_cast<int>(i);
         if (best < 0 || levels[i].strength > levels[static_cast<std::size_t>(best)].strength)
             best = static_cast<int>(i);
     }
     return best;
+}
+
+// Once, while searching and locked: the search moves on to the other station
+// without losing the lock.
+void ReceiverModel::SwitchIfDue(Clock::time_point when) {
+    if (switched || settings.switchToId == 0 || tuning.frequencyFixed || !LockedAt(when)) return;
+    if (when < lockAt + Seconds(settings.switchAfterSeconds)) return;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        if (stations[i].stationId != settings.switchToId) continue;
+        target = static_cast<int>(i);
+        preferredId = settings.switchToId;
+        switched = true;
+        return;
+    }
 }
 
 bool ReceiverModel::LockedAt(Clock::time_point when) const { return target >= 0 && when >= lockAt; }
@@ -105,6 +120,7 @@ double ReceiverModel::Jitter(double level, double spread) {
 }
 
 ReceiverModel::Reading ReceiverModel::Read(Clock::time_point when) {
+    SwitchIfDue(when);
     Reading reading{};
     reading.locked = LockedAt(when);
     if (reading.locked) {

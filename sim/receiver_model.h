@@ -15,6 +15,10 @@
 // loop gets round to it, so a late wake-up on a loaded machine never turns an
 // unlocked reading into a locked one and a seeded run repeats exactly.
 //
+// A station can be chosen by its identifier (the first site with it that
+// fits), and a search can move on to another station while it stays locked,
+// as a receiver that finds a stronger one does.
+//
 // Locked readings stay within 1 of the station's own level (SNR 11 or more),
 // unlocked ones are weak with an SNR of at most 5, so the lock threshold of 7
 // is never crossed by noise.
@@ -40,6 +44,9 @@ struct OutgoingSentence {
 struct ModelSettings {
     double searchSeconds = 4.0;
     bool channelField = false;  // $CRMSS with decimals and a channel field
+    int stationId = 0;          // locked on where it fits; 0: the strongest
+    int switchToId = 0;         // a search moves on to this station; 0: never
+    double switchAfterSeconds = 0.0;  // that long after the lock
 };
 
 class ReceiverModel {
@@ -69,6 +76,7 @@ private:
 
     void Tune(const ReceiverCommand& command, Clock::time_point now);
     int ChooseStation() const;
+    void SwitchIfDue(Clock::time_point when);
     bool LockedAt(Clock::time_point when) const;
     Reading Read(Clock::time_point when);
     double Jitter(double level, double spread);
@@ -84,6 +92,8 @@ private:
     Clock::time_point tunedAt;
     int target = -1;  // station it will lock on, -1 for none
     Clock::time_point lockAt;
+    int preferredId = 0;  // settings.stationId, then settings.switchToId
+    bool switched = false;
     Clock::duration statusPeriod{};
     Clock::time_point nextStatusAt = Clock::time_point::max();
     bool fullStatus = false;

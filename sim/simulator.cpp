@@ -1,6 +1,7 @@
 // The simulator's main loop: one thread sleeping in poll on the terminal's
-// master side, the stop-signal descriptor, the watch for clients closing
-// the port and a stdout pipe, with a time-out up to the next sentence that
+// master side (and, with --command-port, the second terminal's, from which
+// it then takes its commands), the stop-signal descriptor, the watch for
+// clients closing a port and a stdout pipe, with a time-out up to the next sentence that
 // falls due (or the planned hang-up). Nothing else runs, so no state is
 // shared and nothing needs a lock.
 //
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -86,12 +88,25 @@ int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
     return static_cast<int>(std::min<long long>(wait, 60'000));
 }
 
+ModelSettings ModelSettingsOf(const SimOptions& options) {
+    return {options.searchSeconds, options.channelField, options.stationId, options.switchToId, options.switchAfter};
+}
+
+// A second terminal for commands: what the program writes to the receiver.
+struct CommandLine {
+    PseudoTerminal terminal;
+    ClientWatch clients;
+    PortLink link;
+};
+
 class Simulator {
 public:
-    Simulator(const SimOptions& options, std::vector<Station> stations, PseudoTerminal& pseudoTerminal)
+    Simulator(const SimOptions& options, std::vector<Station> stations, PseudoTerminal& pseudoTerminal,
+              CommandLine* commandLine)
         : terminal(pseudoTerminal),
+          commands(commandLine),
           seed(ChooseSeed(options)),
-          model(std::move(stations), {options.searchSeconds, options.channelField}, seed, Clock::now()),
+          model(std::move(stations), ModelSettingsOf(options), seed, Clock::now()),
           transmitter({options.silent, options.garbage, options.dropAcks}, seed ^ kNoiseStream) {
         if (options.disconnectAfter > 0)
             hangUpAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -105,6 +120,7 @@ public:
             const Clock::time_point now = Clock::now();
             if (now >= hangUpAt) {
                 terminal.HangUp();
+                if (commands) commands->terminal.HangUp();
                 return true;
             }
             Emit([&](std::vector<OutgoingSentence>& out) { model.Advance(now, out); });
@@ -113,18 +129,23 @@ public:
                 {terminal.MasterFd(), static_cast<short>(POLLIN | (transmitter.HasPending() ? POLLOUT : 0)), 0},
                 {clients.Fd(), POLLIN, 0},
                 {outputReader, 0, 0},
+                {commands ? commands->terminal.MasterFd() : -1, POLLIN, 0},
+                {commands ? commands->clients.Fd() : -1, POLLIN, 0},
             };
             const int timeout = PollTimeoutMs(now, std::min(model.NextDue(), hangUpAt));
             if (::poll(watched, std::size(watched), timeout) < 0 && errno != EINTR) return false;
             if ((watched[0].revents & POLLIN) && stops.Arrived()) return true;
             if (watched[3].revents & (POLLERR | POLLHUP)) return true;
-            if (watched[1].revents & POLLIN) ReadCommands();
+            // With a command terminal, bytes on the first one are no commands.
+            if (watched[1].revents & POLLIN) ReadCommands(terminal.MasterFd(), commands == nullptr);
+            if (watched[4].revents & POLLIN) ReadCommands(watched[4].fd, true);
+            if ((watched[5].revents & POLLIN) && commands->clients.ClientClosed()) commands->terminal.ReleaseExclusive();
             if ((watched[1].revents & POLLOUT) && !transmitter.Flush(terminal.MasterFd())) return false;
             if ((watched[2].revents & POLLIN) && clients.ClientClosed()) terminal.ReleaseExclusive();
             // Our own slave descriptor keeps the line up, so a hang-up here
             // means the terminal itself was hung up; polling on would spin.
-            if ((watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(watched[1].revents & POLLIN))
-                return false;
+            for (const pollfd& line : {watched[1], watched[4]})
+                if ((line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) return false;
         }
     }
 
@@ -137,10 +158,10 @@ private:
         if (transmitter.HasPending()) transmitter.Flush(terminal.MasterFd());
     }
 
-    void ReadCommands() {
+    void ReadCommands(int fd, bool obey) {
         char bytes[256];
-        const ssize_t count = ::read(terminal.MasterFd(), bytes, sizeof bytes);
-        if (count <= 0) return;
+        const ssize_t count = ::read(fd, bytes, sizeof bytes);
+        if (count <= 0 || !obey) return;
         const Clock::time_point now = Clock::now();
         lines.Feed(bytes, static_cast<std::size_t>(count), [&](std::string_view line) {
             ReceiverCommand command;
@@ -150,6 +171,7 @@ private:
     }
 
     PseudoTerminal& terminal;
+    CommandLine* commands;
     std::uint64_t seed;
     ReceiverModel model;
     Transmitter transmitter;
@@ -183,7 +205,18 @@ int RunSimulator(const SimOptions& options) {
     if (!options.linkPath.empty() && !pathLink.Create(options.linkPath, terminal.SlavePath(), error))
         return Fail(error);
 
-    Simulator simulator(options, std::move(stations), terminal);
+    std::unique_ptr<CommandLine> commandLine;
+    if (!options.commandPortName.empty()) {
+        commandLine = std::make_unique<CommandLine>();
+        std::string path;
+        if (!commandLine->terminal.Open(error) ||
+            !commandLine->clients.Start(commandLine->terminal.SlavePath(), error) ||
+            !PortLinkPath(options.commandPortName, path, error) ||
+            !commandLine->link.Create(path, commandLine->terminal.SlavePath(), error))
+            return Fail(error);
+    }
+
+    Simulator simulator(options, std::move(stations), terminal, commandLine.get());
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);
     if (!simulator.Run(stops, clients)) return Fail("lost the terminal " + terminal.SlavePath() + " (hung up by someone else)");

@@ -143,9 +143,19 @@ void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
     if (!site) return;
     std::unique_ptr<kvCBeaconSite> owned(site);
     allSites.push_back(std::move(owned));
-    sitesById[site->GetStationId()] = site;
-    sitesById[site->GetSecondStationId()] = site;
+    AddToIdIndex(site->GetStationId(), site);
+    if (site->GetSecondStationId() != site->GetStationId()) AddToIdIndex(site->GetSecondStationId(), site);
     AddToRegionIndex(site);
+}
+
+// Identifier 0 is never looked up, so no site is entered under it. Without
+// memory for the entry the site is found by its other identifier only.
+void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site) {
+    if (id == 0) return;
+    try {
+        sitesById[id].push_back(site);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // Without memory for a new map or list the site stays in allSites and
@@ -174,8 +184,14 @@ void kvCSiteCatalogue::ClearSiteList() {
 }
 
 kvCBeaconSite* kvCSiteCatalogue::FindSiteById(DWORD id) const {
+    const kvCSiteList& sites = FindSitesById(id);
+    return sites.empty() ? nullptr : sites.back();
+}
+
+const kvCSiteList& kvCSiteCatalogue::FindSitesById(DWORD id) const {
+    static const kvCSiteList none;
     const WORD key = static_cast<WORD>(id & 0xFFFF);
-    if (key == 0) return nullptr;
+    if (key == 0) return none;
     auto found = sitesById.find(key);
-    return found == sitesById.end() ? nullptr : found->second;
+    return found == sitesById.end() ? none : found->second;
 }

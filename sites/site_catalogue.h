@@ -5,7 +5,8 @@
 // lifetime of the worker threads, which only read it (no lock).
 //
 // Ownership: allSites owns the records; sitesById and the country lists only
-// point into it. sitesByRegion owns its CountryMaps, a CountryMap its lists.
+// point into it. Station identifiers are reused around the world, so
+// sitesById keeps every site entered under an identifier, in file order. sitesByRegion owns its CountryMaps, a CountryMap its lists.
 // Names are compared exactly (letter case counts).
 #include <memory>
 #include <string>
@@ -57,13 +58,18 @@ public:
     void ClearSiteList();
     // The site entered last under the low 16 bits of id; none for 0.
     kvCBeaconSite* FindSiteById(DWORD id) const;
+    // Every site with the low 16 bits of id as its station identifier or its
+    // second one, in file order, each once; empty for 0 and for an unknown id.
+    // The list lives until ClearSiteList.
+    const kvCSiteList& FindSitesById(DWORD id) const;
 
     std::vector<std::unique_ptr<kvCBeaconSite>> allSites;
-    std::unordered_map<WORD, kvCBeaconSite*> sitesById;
+    std::unordered_map<WORD, kvCSiteList> sitesById;
     kvCNameMap<std::unique_ptr<CountryMap>> sitesByRegion;
 
 private:
     void ReportOpenFailure(const wchar_t* path);
+    void AddToIdIndex(WORD id, kvCBeaconSite* site);
     void AddToRegionIndex(kvCBeaconSite* site);
 
     kvIUserMessages* messages = nullptr;

@@ -190,14 +190,28 @@ std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLin
     std::size_t at = 0;
     while (at < text.size() || lines.empty()) {
         std::wstring_view rest = text.substr(at);
-        if (static_cast<int>(lines.size()) == maxLines - 1 || static_cast<int>(rest.size()) <= width) {
-            lines.emplace_back(rest);
+        // A line end in the text ends its row ("...for reading.\nThe receiver ...").
+        const std::size_t lineEnd = rest.find(L'\n');
+        const std::wstring_view line = rest.substr(0, lineEnd);
+        if (static_cast<int>(lines.size()) == maxLines - 1) {
+            std::wstring last(rest);
+            std::replace(last.begin(), last.end(), L'\n', L' ');
+            lines.push_back(std::move(last));
             break;
         }
-        std::size_t cut = rest.rfind(L' ', static_cast<std::size_t>(width));
-        if (cut == std::wstring_view::npos || cut == 0) cut = static_cast<std::size_t>(width);
-        lines.emplace_back(rest.substr(0, cut));
+        std::size_t cut = line.size();
+        if (static_cast<int>(line.size()) > width) {
+            cut = line.rfind(L' ', static_cast<std::size_t>(width));
+            if (cut == std::wstring_view::npos || cut == 0) cut = static_cast<std::size_t>(width);
+        }
+        lines.emplace_back(line.substr(0, cut));
         at += cut;
+        if (cut == line.size() && lineEnd != std::wstring_view::npos) {
+            ++at;
+            if (at == text.size()) break;
+            continue;
+        }
+        if (cut == line.size()) break;
         while (at < text.size() && text[at] == L' ') ++at;
     }
     return lines;

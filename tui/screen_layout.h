@@ -39,6 +39,6 @@ kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPo
 const kvSHitRegion* HitAt(const kvSScreen& screen, int row, int column);
 
 // Word-wraps text into lines of at most width characters, using at most
-// maxLines lines; whatever does not fit stays on the last line, so no text
-// is ever cut (it runs on to the right).
+// maxLines lines; a line end in the text starts a new line. Whatever does not
+// fit stays on the last line, so no text is ever cut (it runs on to the right).
 std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLines);

@@ -27,49 +27,10 @@ bool MakeDirectory(const std::string& path, bool privateMode) {
     return true;
 }
 
-std::string SerialByIdDirectory() {
-    if (const char* directory = std::getenv("OSTREL_SERIAL_BY_ID_DIR"); directory && *directory) return directory;
-    return "/dev/serial/by-id";
-}
-
 // Device paths given to a tool on its command line, which open as ports of
 // their own name.
 std::mutex devicePathPortsLock;
 std::vector<std::string> devicePathPorts;
-
-}  // namespace
-
-void LinkNewSerialPorts() {
-    const std::string dosdevices = PrefixRoot() + "/dosdevices";
-    if (!fs::is_directory(dosdevices)) return;
-    std::error_code error;
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(SerialByIdDirectory(), error)) entries.push_back(entry.path());
-    std::sort(entries.begin(), entries.end());
-    std::vector<std::string> targets(9);
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        targets[i] = fs::read_symlink(dosdevices + "/com" + std::to_string(i + 1), error).string();
-    std::size_t slot = 0;
-    for (const std::string& entry : entries) {
-        if (std::find(targets.begin(), targets.end(), entry) != targets.end()) continue;
-        while (slot < targets.size() && fs::exists(fs::symlink_status(dosdevices + "/com" + std::to_string(slot + 1))))
-            ++slot;
-        if (slot == targets.size()) return;
-        std::string link = dosdevices + "/com" + std::to_string(slot + 1);
-        if (::symlink(entry.c_str(), link.c_str()) != 0) {
-            NKDbgPrintfW(L"[DGPS] prefix: cannot link %s\n", MultiByteToWide(link).c_str());
-            return;
-        }
-        targets[slot] = entry;
-    }
-}
-
-void AddDevicePathPort(const std::string& path) {
-    std::lock_guard lock(devicePathPortsLock);
-    devicePathPorts.push_back(path);
-}
-
-namespace {
 
 std::string DevicePathPort(const wchar_t* portName) {
     std::lock_guard lock(devicePathPortsLock);
@@ -80,14 +41,20 @@ std::string DevicePathPort(const wchar_t* portName) {
 
 }  // namespace
 
+void AddDevicePathPort(const std::string& path) {
+    std::lock_guard lock(devicePathPortsLock);
+    devicePathPorts.push_back(path);
+}
+
 BOOL EnsurePrefix(std::string_view bundledCatalogue) {
     const std::string root = PrefixRoot();
     bool existed = fs::is_directory(root);
     if (!MakeDirectory(root, !existed)) return FALSE;
     if (!MakeDirectory(root + "/MyDevice", false) || !MakeDirectory(root + "/Windows", false)) return FALSE;
     const std::string dosdevices = root + "/dosdevices";
-    if (!MakeDirectory(dosdevices, false)) return FALSE;
-    LinkNewSerialPorts();
+    if (!fs::is_directory(dosdevices)) {
+        if (!MakeDirectory(dosdevices, false)) return FALSE;
+    }
     const std::string catalogue = root + "/Windows/DGPSSites.csv";
     std::error_code error;
     if (!fs::exists(fs::symlink_status(catalogue, error))) {

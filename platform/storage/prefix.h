@@ -13,14 +13,10 @@
 #include "platform/kernel/win_types.h"
 
 // Creates the prefix (0700) with MyDevice/, Windows/ and dosdevices/ when
-// missing, and links new serial devices (LinkNewSerialPorts). Seeds Windows/DGPSSites.csv with bundledCatalogue when that
+// missing (the program links new serial devices at its start, see
+// serial_by_id.h). Seeds Windows/DGPSSites.csv with bundledCatalogue when that
 // file is missing. FALSE when the prefix cannot be made.
 BOOL EnsurePrefix(std::string_view bundledCatalogue);
-
-// Links each entry of /dev/serial/by-id/ (or $OSTREL_SERIAL_BY_ID_DIR), in
-// sorted order, that no dosdevices/comN points to yet, to the lowest free
-// com1...com9. Existing links are never changed; nothing without dosdevices/.
-void LinkNewSerialPorts();
 
 // Host path of a device path such as L"\\MyDevice\\DGPSSites.csv". Both '\'
 // and '/' separate; "." and ".." components are refused (empty result), so a

@@ -222,7 +222,8 @@ def ports():
         by_id = os.path.join(scratch.root, "by-id")
         os.makedirs(by_id)
         entry = os.path.join(by_id, "usb-Korvex_Beacon-if00-port0")
-        os.symlink(pty_path, entry)
+        scratch.sim("--link", entry)
+        os.symlink(pty_path, os.path.join(by_id, "usb-Korvex_Beacon-if01-port0"))  # COM1's device: linked already
         scratch.env["OSTREL_SERIAL_BY_ID_DIR"] = by_id
 
         listed = json.loads(expect(scratch.ctl("ports", "--json"), 0).stdout)

@@ -14,6 +14,8 @@ TempPrefix::TempPrefix() {
     path = pattern;
     ::setenv("OSTREL_PREFIX", path.c_str(), 1);
     ::setenv("OSTREL_DEBUG_LOG", (path + "/debug.log").c_str(), 1);
+    // Never the machine's own receivers; tests that plug one in make this folder.
+    ::setenv("OSTREL_SERIAL_BY_ID_DIR", SerialByIdPath().c_str(), 1);
 }
 
 TempPrefix::~TempPrefix() {
@@ -21,7 +23,10 @@ TempPrefix::~TempPrefix() {
     std::filesystem::remove_all(path, error);
     ::unsetenv("OSTREL_PREFIX");
     ::unsetenv("OSTREL_DEBUG_LOG");
+    ::unsetenv("OSTREL_SERIAL_BY_ID_DIR");
 }
+
+std::string TempPrefix::SerialByIdPath() const { return path + "/serial-by-id"; }
 
 std::string TempPrefix::RawDebugLog() const { return ReadFileText(path + "/debug.log"); }
 

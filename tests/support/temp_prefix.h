@@ -7,6 +7,7 @@
 
 // Makes a fresh directory, points OSTREL_PREFIX (and OSTREL_DEBUG_LOG, to
 // debug.log inside it) at it, and removes it again at the end of the test.
+// OSTREL_SERIAL_BY_ID_DIR names a folder inside it that does not exist yet.
 class TempPrefix {
 public:
     TempPrefix();
@@ -19,6 +20,7 @@ public:
     std::string DebugLog() const;
     // The debug output so far, exactly as written.
     std::string RawDebugLog() const;
+    std::string SerialByIdPath() const;
 
 private:
     std::string path;

@@ -85,16 +85,40 @@ TEST(Settings, SavedValuesComeBackInTheNextRun) {
     EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM3:");
 }
 
-TEST(Settings, PortTakesTheNameStoredLast) {
+namespace {
+
+// Stores the two port names and checks what the next run makes of them.
+void ExpectPortsRestored(const wchar_t* input, const wchar_t* output, BOOL samePort, const wchar_t* inputName) {
     TempPrefix prefix;
     {
         kvCTestSettingsKey key;
-        ASSERT_TRUE(key.StoreString(L"BeaconToDevicePort", L"COM2:"));
-        ASSERT_TRUE(key.StoreString(L"DeviceToBeaconPort", L"COM5:"));
+        ASSERT_TRUE(key.StoreString(L"BeaconToDevicePort", input));
+        ASSERT_TRUE(key.StoreString(L"DeviceToBeaconPort", output));
     }
     auto manager = std::make_unique<kvCBeaconManager>();
     manager->GetRegistrySettings();
-    EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM5:");
+    EXPECT_EQ(manager->receiver.samePort, samePort);
+    EXPECT_EQ(manager->receiver.outputPort == manager->receiver.inputPort, samePort != FALSE);
+    EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), inputName);
+    EXPECT_EQ(TextOf(manager->receiver.outputPort->GetDeviceName()), output);
+    // Saved again as they were: the output's name is never overwritten.
+    manager->SaveRegistrySettings();
+    kvCTestSettingsKey key;
+    EXPECT_EQ(key.String(L"BeaconToDevicePort"), inputName);
+    EXPECT_EQ(key.String(L"DeviceToBeaconPort"), output);
+}
+
+}  // namespace
+
+TEST(Settings, OnePortTakesTheNameStoredLastAndTwoNamesAreTwoPorts) {
+    {
+        SCOPED_TRACE("one port in two spellings");
+        ExpectPortsRestored(L"com5:", L"COM5:", TRUE, L"COM5:");
+    }
+    {
+        SCOPED_TRACE("two ports");
+        ExpectPortsRestored(L"COM2:", L"COM5:", FALSE, L"COM2:");
+    }
 }
 
 TEST(Settings, StoredStationFoundInTheCatalogueWinsOverStoredSiteValues) {

@@ -458,15 +458,47 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
     EXPECT_EQ(known.siteFrequency, 313.0);
     EXPECT_EQ(known.signalToNoise, 12);
 
-    // Identified: later locks leave the site alone.
+    // Identified, lost and gained again: the station may be another one, so
+    // it is identified again.
     Queue({SignalStatus(3), SignalStatus(12, L"296.5", 200), FullStatus(491)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_TRUE(manager->PollStatus());
-    EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_STATUS_CHANGED}))
-        << "a lock gained without identification posts the status only";
+    EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_SITE_CHANGED,
+                                                  WM_STATUS_CHANGED}));
     kvSControllerState again = CopyState(*manager);
-    EXPECT_EQ(again.beacon, L"Skagen");
-    EXPECT_EQ(again.siteFrequency, 296.5);
+    EXPECT_EQ(again.beacon, L"Helgoland");
+    EXPECT_EQ(again.stationId, 491);
+    EXPECT_EQ(again.siteFrequency, 313.0) << "the full status reading wins";
+}
+
+TEST_F(LockStateMachine, AHeldLockThatMovesIsIdentifiedAgain) {
+    manager->tuneMode = 0;
+    Queue({SignalStatus(12, L"296.5", 200), FullStatus(452)});
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_EQ(recorder.Take(), kSiteThenStatus);
+    ASSERT_EQ(CopyState(*manager).beacon, L"Skagen");
+
+    struct Step {
+        const char* legend;
+        std::vector<std::wstring> sentences;
+        std::vector<UINT> posted;
+        const wchar_t* beacon;
+    } steps[] = {
+        {"same frequency and rate: no new identification", {SignalStatus(12, L"313.0", 100)}, kStatusOnly,
+         L"Skagen"},
+        {"another frequency", {SignalStatus(12, L"296.5", 100), FullStatus(491)}, kSiteThenStatus, L"Helgoland"},
+        {"another rate", {SignalStatus(12, L"313.0", 200), FullStatus(452)}, kSiteThenStatus, L"Skagen"},
+        {"within a quarter kHz is the same station", {SignalStatus(12, L"313.2", 100)}, kStatusOnly, L"Skagen"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.legend);
+        Queue(step.sentences);
+        EXPECT_TRUE(manager->PollStatus());
+        EXPECT_EQ(recorder.Take(), step.posted);
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_TRUE(state.locked);
+        EXPECT_EQ(state.beacon, step.beacon);
+    }
 }
 
 TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {

@@ -258,9 +258,9 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Port closed for reading.");
     scan("closed again", Ports({1, 3, 5, 7}), Ports({1, 3, 5, 7}));
     ASSERT_TRUE(driver.SelectItem(IDC_OUTPUT_LIST, L"COM1:"));
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Beacon connected for writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_OUTPUT), L"Able to open port for writing.") << "the input is closed";
     EXPECT_FALSE(Control(IDC_TEST_OUTPUT, kConfigurePage).enabled);
-    ASSERT_EQ(ReceiverPort().access, GENERIC_WRITE);
+    ASSERT_EQ(OutputPort().access, GENERIC_WRITE);
     std::vector<std::wstring> readable = Ports({3, 5, 7});
     // The receiver's port (COM1:) is not readable now, so the input list
     // selects its first item.
@@ -273,6 +273,45 @@ TEST_F(ConfigPage, ScanListsReadableAndWritablePortsInNumberOrder) {
     EXPECT_EQ(Driver::ItemTextsOf(*output), Ports({1, 3, 5, 7}));
     EXPECT_EQ(input->text, L"COM3:");
     EXPECT_EQ(output->text, L"COM1:");
+    CloseSheet(false);
+}
+
+// A receiver plugged in shows up as the lowest free port at start and after
+// a scan, while the links already there stay as they are.
+TEST_F(ConfigPage, PluggedInReceiversBecomePortsAtStartAndAtScan) {
+    PutSites();
+    const std::string byId = prefix.SerialByIdPath();
+    std::filesystem::create_directories(byId);
+    PtyPair& linked = LinkPty(2);
+    auto plugIn = [&](const std::string& name) -> PtyPair& {
+        ptys.push_back(std::make_unique<PtyPair>());
+        PtyPair& pty = *ptys.back();
+        EXPECT_TRUE(pty.Valid());
+        EXPECT_EQ(::symlink(pty.SlavePath().c_str(), (byId + "/" + name).c_str()), 0) << name;
+        return pty;
+    };
+    auto linkText = [&](int number) {
+        std::error_code error;
+        return std::filesystem::read_symlink(prefix.Path() + "/dosdevices/com" + std::to_string(number), error).string();
+    };
+    plugIn("usb-First-if00-port0");
+    ASSERT_EQ(::symlink(linked.SlavePath().c_str(), (byId + "/usb-Linked-if00-port0").c_str()), 0);
+    StartProgram();
+    EXPECT_EQ(linkText(1), byId + "/usb-First-if00-port0");
+    EXPECT_EQ(linkText(2), linked.SlavePath());
+    EXPECT_EQ(linkText(3), "");
+
+    plugIn("usb-Second-if00-port0");
+    ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+    EXPECT_EQ(linkText(1), byId + "/usb-First-if00-port0");
+    EXPECT_EQ(linkText(2), linked.SlavePath());
+    EXPECT_EQ(linkText(3), byId + "/usb-Second-if00-port0");
+    EXPECT_EQ(Driver::ItemTextsOf(Control(IDC_INPUT_LIST, kConfigurePage)), Ports({1, 2, 3}));
+    const std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find("new link dosdevices/com1 -> " + byId + "/usb-First-if00-port0 (COM1:)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("new link dosdevices/com3 -> " + byId + "/usb-Second-if00-port0 (COM3:)"), std::string::npos)
+        << log;
     CloseSheet(false);
 }
 

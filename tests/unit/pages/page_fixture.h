@@ -219,10 +219,13 @@ protected:
         DWORD access = 0;
         std::wstring name;
     };
-    static PortState ReceiverPort() {
+    static PortState ReceiverPort() { return PortStateOf(&kvCBeaconReceiver::inputPort); }
+    // The port commands go to: the receiver's port, or the output of separate ports.
+    static PortState OutputPort() { return PortStateOf(&kvCBeaconReceiver::outputPort); }
+    static PortState PortStateOf(kvCNmeaPort* kvCBeaconReceiver::*which) {
         kvCBeaconManager& manager = Manager();
         return manager.readerThread.WithCommandLock([&] {
-            const kvCNmeaPort* port = manager.receiver.inputPort;
+            const kvCNmeaPort* port = manager.receiver.*which;
             return PortState{port->IsOpen() != FALSE, port->GetAccess(),
                              port->GetDeviceName() ? port->GetDeviceName() : L""};
         });

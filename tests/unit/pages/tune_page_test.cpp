@@ -171,7 +171,8 @@ TEST_F(TunePage, AnUnacknowledgedTuneReportsFailureAndKeepsTheMode) {
     SaveSettings(SavedHelgoland(2));
     StartSimulator({"--drop-acks"});
     StartProgram();
-    OpenReceiverPort();
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Able to open port for reading and writing.\nThe receiver did not answer.");
     ASSERT_TRUE(driver.ShowPage(kTunePage));
     ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon tuning failed. Check beacon port settings.");
@@ -195,14 +196,17 @@ TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
         EXPECT_EQ(Items(id), (std::vector<std::wstring>{L""})) << id;
         EXPECT_EQ(Control(id).selection, -1) << id;
     }
+    // The open had no frequency to tune to (the stored site is none): it
+    // tuned automatically, and the mode became automatic.
+    EXPECT_EQ(Manager().tuneMode.load(), 0);
+    EXPECT_EQ(Control(IDC_TUNE_AUTOMATIC).check, BST_CHECKED);
+    ASSERT_TRUE(driver.Click(IDC_TUNE_BY_SITE));
     ASSERT_TRUE(driver.Click(IDC_TUNE));
     EXPECT_TRUE(View().messageBoxes.empty());
     // The next tune's line follows the open's at once: the click sent nothing.
-    // (The open tuned by site: the stored site, none, is 0.0 kHz at 0 bps.)
     ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(receiver.Lines(),
-              (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,  0.0,M,0,M,1", "$GPMSK,,A,,A,1"}));
+    EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$PCSI,1,0", "$GPMSK,,A,,A,1", "$GPMSK,,A,,A,1"}));
     EXPECT_EQ(driver.MessageBoxShows(), 2) << "the open's box and the tune's";
     CloseSheet(false);
 }
@@ -243,10 +247,19 @@ TEST_F(TunePage, OffGridSiteAndBlankItemsTuneAsChosen) {
     EXPECT_EQ(Control(IDC_MSK_RATE_LIST).text, L"");
     EXPECT_EQ(Control(IDC_TUNE_BY_FREQUENCY).check, BST_CHECKED);
 
-    // Blank items are not refused: the receiver is asked for 0.0 kHz at 0 bps.
+    // A blank item is nothing to tune to: Tune is disabled while one is
+    // selected, and a tune to 0.0 kHz at 0 bps is never sent.
+    EXPECT_FALSE(Control(IDC_TUNE).enabled) << "the rate is blank";
+    ASSERT_TRUE(driver.SelectItem(IDC_MSK_RATE_LIST, L"100"));
+    EXPECT_TRUE(Control(IDC_TUNE).enabled);
     ASSERT_TRUE(driver.SelectItem(IDC_FREQUENCY_LIST, L""));
+    EXPECT_FALSE(Control(IDC_TUNE).enabled) << "the frequency is blank";
+    ASSERT_TRUE(driver.Click(IDC_TUNE_AUTOMATIC));
+    EXPECT_TRUE(Control(IDC_TUNE).enabled) << "automatic tunes need no frequency";
+    ASSERT_TRUE(driver.Click(IDC_TUNE_BY_FREQUENCY));
+    ASSERT_TRUE(driver.SelectItem(IDC_FREQUENCY_LIST, L"300.0"));
     receiver.Clear();
     EXPECT_EQ(ClickForMessage(IDC_TUNE), L"Beacon Tuned Successfully!");
-    EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$GPMSK,  0.0,M,0,M,1"}));
+    EXPECT_EQ(receiver.Lines(), (std::vector<std::string>{"$GPMSK,300.0,M,100,M,1"}));
     CloseSheet(false);
 }

@@ -450,6 +450,51 @@ TEST_F(SimReceiverTest, SameSeedRepeatsTheReadings) {
     }
 }
 
+TEST_F(SimReceiverTest, ChosenStationIsLockedAndASearchMovesOnWithoutLosingTheLock) {
+    // Bravo Head (600), then Charlie Rock (451), whatever their levels.
+    SimProcess sim(Arguments({"--search-seconds", "0", "--station", "600", "--switch-to", "451", "--switch-after",
+                              "2"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,,A,,A,1");
+    SignalStatus locked;
+    ASSERT_TRUE(WaitForLock(client, locked));
+    EXPECT_EQ(locked.kHz, 298.0);
+    EXPECT_EQ(locked.bitRate, 200);
+    std::vector<std::string> fields = FullStatus(client);
+    ASSERT_EQ(fields.size(), 13u);
+    EXPECT_EQ(fields[10], "600");
+    ASSERT_TRUE(client.Send("$PCSI,1,0"));
+
+    SignalStatus status;
+    for (int reading = 0; reading < 10 && status.kHz != 296.5; ++reading) {
+        status = NextStatus(client);
+        EXPECT_GE(status.signalToNoise, kLockThreshold) << "the lock holds through the move";
+    }
+    EXPECT_EQ(status.kHz, 296.5);
+    EXPECT_EQ(status.bitRate, 100);
+    fields = FullStatus(client);
+    ASSERT_EQ(fields.size(), 13u);
+    EXPECT_EQ(fields[10], "451");
+}
+
+TEST_F(SimReceiverTest, CommandPortCarriesWhatTheReceiverIsSent) {
+    SimProcess sim(Arguments({"--search-seconds", "0", "--command-port", "COM2:"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient sent(PortLinkPath(1));
+    SimClient commands(PortLinkPath(2));
+    ASSERT_TRUE(sent.IsOpen() && commands.IsOpen());
+    // A command on the first line is not one: nothing answers it.
+    ASSERT_TRUE(sent.Send("$GPMSK,,A,,A,1"));
+    for (const std::string& line : sent.LinesWithin(1500ms)) EXPECT_EQ(line.find("$PCSI,ACK"), std::string::npos);
+    ASSERT_TRUE(commands.Send("$GPMSK,,A,,A,1"));
+    std::string ack;
+    EXPECT_TRUE(sent.WaitForSentence("$PCSI,ACK", ack));
+    SignalStatus locked;
+    EXPECT_TRUE(WaitForLock(sent, locked));
+    EXPECT_TRUE(commands.LinesWithin(500ms).empty()) << "the receiver sends on the first line only";
+}
+
 // The command line as a user meets it.
 std::string RunForOutput(const std::string& arguments, int& exitCode) {
     const std::string command = std::string("'") + OSTREL_SIM_PATH + "' " + arguments + " 2>/dev/null";
@@ -467,10 +512,12 @@ TEST(SimCommandLine, HelpListsEveryOptionAndUnknownOptionsFail) {
     const std::string help = RunForOutput("--help", exitCode);
     EXPECT_EQ(exitCode, 0);
     for (const char* option : {"--port", "--link", "--sites", "--seed", "--search-seconds", "--channel-field",
-                               "--silent", "--garbage", "--drop-acks", "--disconnect-after", "--help"})
+                               "--silent", "--garbage", "--drop-acks", "--disconnect-after", "--station",
+                               "--switch-to", "--switch-after", "--command-port", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 
-    for (const char* bad : {"--bogus", "--port COM0:", "--search-seconds soon", "--seed"}) {
+    for (const char* bad : {"--bogus", "--port COM0:", "--search-seconds soon", "--seed", "--station 0",
+                            "--station 65536", "--switch-to x", "--command-port COM10:"}) {
         EXPECT_EQ(RunForOutput(bad, exitCode), "") << bad;
         EXPECT_EQ(exitCode, 2) << bad;
     }

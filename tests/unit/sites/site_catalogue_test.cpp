@@ -267,10 +267,8 @@ TEST(SiteIndex, AddSiteIgnoresNullAndIndexesARecordWithoutTexts) {
 
 TEST(BundledCatalogue, LoadsAllItsStationsInFiveRegions) {
     TempPrefix prefix;
-    UseUtf8Locale();
-    ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
     kvCSiteCatalogue catalogue;
-    ASSERT_TRUE(catalogue.LoadSiteList());
+    ASSERT_TRUE(LoadBundledCatalogue(catalogue));
     EXPECT_NE(prefix.DebugLog().find("loaded \\Windows\\DGPSSites.csv"), std::string::npos);
 
     std::string_view bytes = BundledCatalogue();

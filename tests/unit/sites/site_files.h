@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "data/bundled_catalogue.h"
+#include "platform/storage/prefix.h"
+#include "sites/site_catalogue.h"
 #include "tests/support/temp_prefix.h"
 
 // Writes text to prefix/relative, creating the directories above it.
@@ -29,4 +32,10 @@ inline int CountOf(const std::string& haystack, const std::string& needle) {
     int count = 0;
     for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
     return count;
+}
+
+// The bundled catalogue, as a new prefix gets it, loaded into catalogue.
+inline bool LoadBundledCatalogue(kvCSiteCatalogue& catalogue) {
+    UseUtf8Locale();
+    return EnsurePrefix(BundledCatalogue()) && catalogue.LoadSiteList();
 }

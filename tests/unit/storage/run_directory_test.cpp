@@ -1,5 +1,5 @@
 // The run-time folder and the atomic replacement of its files, on real
-// directories; and the linking of new serial devices into dosdevices/.
+// directories; and device paths as ports.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -119,26 +119,6 @@ TEST(RunDirectory, ReplacementIsWholeAndLeavesNoTemporaryFile) {
     fs::create_directory_symlink(folder, prefix.Path() + "/link");
     EXPECT_FALSE(ReplaceFileAtomically(prefix.Path() + "/link", "status.json", "x"));
     EXPECT_EQ(ReadFileText(folder + "/status.json"), "{\"a\":2}\n");
-}
-
-TEST(SerialLinks, NewDevicesTakeTheLowestFreePortsAndOldLinksStay) {
-    TempPrefix prefix;
-    const std::string byId = prefix.Path() + "/by-id";
-    const std::string dosdevices = prefix.Path() + "/dosdevices";
-    fs::create_directories(byId);
-    fs::create_directories(dosdevices);
-    for (const char* name : {"usb-b", "usb-a", "usb-c"}) fs::create_symlink("/dev/null", byId + "/" + name);
-    fs::create_symlink("/dev/ttyS0", dosdevices + "/com1");
-    fs::create_symlink(byId + "/usb-c", dosdevices + "/com3");
-    ::setenv("OSTREL_SERIAL_BY_ID_DIR", byId.c_str(), 1);
-    LinkNewSerialPorts();
-    LinkNewSerialPorts();  // a second pass finds nothing new
-    ::unsetenv("OSTREL_SERIAL_BY_ID_DIR");
-    EXPECT_EQ(fs::read_symlink(dosdevices + "/com1"), "/dev/ttyS0");
-    EXPECT_EQ(fs::read_symlink(dosdevices + "/com2"), byId + "/usb-a");
-    EXPECT_EQ(fs::read_symlink(dosdevices + "/com3"), byId + "/usb-c");
-    EXPECT_EQ(fs::read_symlink(dosdevices + "/com4"), byId + "/usb-b");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dosdevices + "/com5")));
 }
 
 TEST(SerialLinks, DevicePathsArePortsOnlyWhereAdded) {

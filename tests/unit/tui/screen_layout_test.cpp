@@ -138,6 +138,10 @@ TEST(ScreenLayout, WrapNeverCutsText) {
         {L"two rows at a blank", L"Use the same port for", 12, 2, {L"Use the same", L"port for"}},
         {L"rest stays on the last row", L"a b c d e f", 3, 2, {L"a b", L"c d e f"}},
         {L"long word breaks hard", L"abcdefgh", 3, 3, {L"abc", L"def", L"gh"}},
+        {L"a line end starts a row", L"Able to open.\nNo answer.", 40, 3, {L"Able to open.", L"No answer."}},
+        {L"each line wraps on its own", L"a b c\nd e", 3, 4, {L"a b", L"c", L"d e"}},
+        {L"a line end at the end adds no row", L"done.\n", 10, 3, {L"done."}},
+        {L"rows run out: the rest on one row", L"a\nb\nc", 5, 2, {L"a", L"b c"}},
     };
     for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.lines), c.expected) << c.legend;
 }

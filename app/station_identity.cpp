@@ -1,0 +1,36 @@
+// Which station the current site is: chosen among the catalogue sites that
+// share a station identifier (site_choice.h), when the settings are restored
+// and when the receiver, searching by itself, reports the station it locked.
+#include <mutex>
+
+#include "app/beacon_manager.h"
+#include "sites/site_choice.h"
+
+BOOL kvCBeaconManager::SelectStoredSite(WORD stationId, const kvSStoredSite& stored) {
+    return SelectSite(ChooseStoredSite(catalogue.FindSitesById(stationId), stored));
+}
+
+BOOL kvCBeaconManager::SelectHeardSite(WORD stationId, double kHz, LONG bitRate) {
+    return SelectSite(ChooseHeardSite(catalogue.FindSitesById(stationId), kHz, bitRate));
+}
+
+BOOL kvCBeaconManager::IdentifyStation() {
+    if (!readerThread.RequestFullStatus()) return FALSE;
+    LONG fullStrength = 0;
+    LONG fullSignalToNoise = 0;
+    double fullFrequency = 0.0;
+    LONG fullMskRate = 0;
+    LONG stationId = 0;
+    ReadFullStatus(&fullStrength, &fullSignalToNoise, &fullFrequency, &fullMskRate, &stationId);
+    if (stationId == 0) return FALSE;
+    std::lock_guard lock(stateLock);
+    // The catalogue names the station; the receiver says where it is heard.
+    SelectHeardSite(static_cast<WORD>(stationId & 0xFFFF), fullFrequency, fullMskRate);
+    mskRate = fullMskRate;
+    frequency = fullFrequency;
+    currentSite.SetFrequency(frequency);
+    currentSite.SetMskRate(mskRate & 0xFF);
+    signalStrength = fullStrength;
+    signalToNoise = fullSignalToNoise;
+    return TRUE;
+}
