@@ -63,6 +63,10 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
             return false;
     }
     reader.AttachReceiver(receiver.get());
+    // Reports that waited in the line are old. Dropped before the reader
+    // starts: a discard while it runs can take the middle of the sentence it
+    // is assembling.
+    reader.DiscardInput();
     reader.StartThread();
     return true;
 }

@@ -2,8 +2,8 @@
 // The receiver as the program drives it: a kvCBeaconReceiver attached to a
 // kvCBeaconReaderThread, its port opened under the thread's command lock as
 // the Configuration page's port slots open it (exclusive, 4800 baud 8N1,
-// the slots' time-outs). Every command and reply wait then goes through the
-// reader thread, as in the program.
+// the slots' time-outs), what waited in the line dropped. Every command and
+// reply wait then goes through the reader thread, as in the program.
 //
 // The reader thread's done event is unnamed here (see reader_thread.h), and
 // nothing of the prefix is created: a device path works without one.

@@ -131,7 +131,6 @@ int NotReporting(const std::string& port, double seconds) {
 
 int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops) {
     kvCBeaconReaderThread& reader = session.Reader();
-    reader.DiscardInput();  // reports that waited in the line are old
     reader.RequestFullStatus();
     StationNamer namer(reader);
     int status = kDone;
