@@ -1,5 +1,5 @@
-// The controller's lifecycle: construction, Start, Stop, destruction, and the
-// thin operations that forward to the reader thread.
+// The controller's lifecycle: construction, Initialize, Start, Stop, destruction,
+// and the thin operations that forward to the reader thread.
 //
 // Start loads the catalogue and the settings, then starts the status thread
 // and the reader thread; the receiver's port stays closed until the
@@ -16,12 +16,18 @@
 // stopped, so no thread runs on into destroyed members at process exit.
 #include "app/beacon_manager.h"
 
+#include <cwchar>
 #include <new>
 
+#include "app/start_refusal.h"
 #include "app/wait_cursor.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/named_objects.h"
 #include "platform/kernel/threads.h"
+#include "platform/storage/serial_by_id.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -57,6 +63,15 @@ void RequestEndAndWait(const wchar_t* doneEventName, HANDLE thread, RequestStop 
     WaitForSingleObject(doneEvent.Get(), kThreadDoneWaitMs);
 }
 
+void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
+    std::size_t length = std::wcslen(text);
+    wchar_t* copy = new (std::nothrow) wchar_t[length + 1];
+    if (!copy) return;
+    std::wmemcpy(copy, text, length + 1);
+    delete[] manager.caption;
+    manager.caption = copy;
+}
+
 }  // namespace
 
 kvCBeaconManager::kvCBeaconManager()
@@ -80,6 +95,32 @@ kvCBeaconManager::~kvCBeaconManager() {
 kvCBeaconManager& BeaconManager() {
     static kvCBeaconManager manager;
     return manager;
+}
+
+BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
+    instance = moduleInstance;
+    mainWindow = window;
+    if (LoadText(IDS_CAPTION) != 0) ReplaceCaption(*this, textBuffer);
+
+    instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+    if (!instanceMutex) {
+        NoteStartRefusal(kvEStartRefusal::NoInstanceMutex, GetLastError());
+        return FALSE;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Another instance runs: leave it alone; the frontend says so.
+        NoteStartRefusal(kvEStartRefusal::AlreadyRunning, NamedMutexOwnerProcess(kInstanceMutexName));
+        ReleaseMutex(instanceMutex);
+        CloseHandle(instanceMutex);
+        instanceMutex = nullptr;
+        return FALSE;
+    }
+    // A receiver plugged in since the last run becomes a port.
+    LinkNewSerialPorts();
+    // Without a shell there are no pages to make.
+    if (shell && !shell->CreatePages()) return FALSE;
+    Start();
+    return TRUE;
 }
 
 BOOL kvCBeaconManager::Start() {

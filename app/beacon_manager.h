@@ -33,6 +33,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "app/beacon_shell.h"
 #include "platform/kernel/win_types.h"
@@ -59,6 +60,9 @@ enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneAc
 constexpr LONG kLockThreshold = 7;
 constexpr bool IsLock(LONG signalToNoise) { return signalToNoise >= kLockThreshold; }
 
+// The single-instance mutex: one running controller per prefix.
+inline constexpr const wchar_t* kInstanceMutexName = L"_____OSTREL_____";
+
 // The registry key of the settings, under HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kSettingsKey[] = L"\\Software\\Korvex\\Ostrel";
 
@@ -69,12 +73,17 @@ public:
     kvCBeaconManager(const kvCBeaconManager&) = delete;
     kvCBeaconManager& operator=(const kvCBeaconManager&) = delete;
 
+    // Takes the caption, the single-instance mutex and (through the shell)
+    // the page objects, then starts. FALSE when another instance runs or the
+    // pages cannot be made.
     BOOL Initialize(HINSTANCE instance, HWND mainWindow);
     BOOL Start();
     BOOL Stop();
 
     void GetRegistrySettings();
-    void SaveRegistrySettings();
+    // All nine values in one replacement of the registry file, or none. FALSE
+    // when they could not be saved, with the reason in failure (when given).
+    BOOL SaveRegistrySettings(std::wstring* failure = nullptr);
     DWORD ReadRegistryDword(const wchar_t* subKey, const wchar_t* valueName, DWORD defaultValue);
     wchar_t* ReadRegistryString(const wchar_t* subKey, const wchar_t* valueName, const wchar_t* defaultText,
                                 wchar_t* result);
@@ -92,8 +101,9 @@ public:
     BOOL SelectStoredSite(WORD stationId, const kvSStoredSite& stored);
     BOOL SelectHeardSite(WORD stationId, double kHz, LONG bitRate);
     // Asks the receiver for its full status and makes the station it names
-    // the current site; TRUE when it named one.
-    BOOL IdentifyStation();
+    // the current site, the one heard where the receiver is locked; TRUE when
+    // it named one.
+    BOOL IdentifyStation(double lockedKHz, LONG lockedRate);
 
     BOOL Tune(DWORD statusInterval);
     BOOL PollStatus();

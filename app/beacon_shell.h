@@ -13,4 +13,7 @@ public:
     // user-interface thread and from the status thread.
     virtual void SiteChanged() = 0;
     virtual void StatusChanged() = 0;
+    // Makes the controller's page objects, at Initialize. FALSE, none left,
+    // when they cannot all be made.
+    virtual BOOL CreatePages() = 0;
 };

@@ -1,7 +1,10 @@
 // The settings store: nine values under HKEY_LOCAL_MACHINE
 // "\Software\Korvex\Ostrel", read once by Start and written when the sheet
 // closes with OK. Each of the four registry operations opens (creating when
-// missing) the key, moves one value and closes the key again.
+// missing) the key, moves one value and closes the key again. The reads of
+// Start and the writes of a save each run in one registry transaction: the
+// file is parsed once for all reads, and a save replaces it once with all
+// nine values, so a crash leaves the old nine or the new nine, never a mix.
 //
 //   "Frequency"=dword:000074a6    298.5 kHz in hundredths of a kHz
 //   "Beacon"="Helgoland"
@@ -102,6 +105,7 @@ BOOL kvCBeaconManager::WriteRegistryString(const wchar_t* subKey, const wchar_t*
 
 void kvCBeaconManager::GetRegistrySettings() {
     NKDbgPrintfW(L"[DGPS] GetRegistrySettings\r\n");
+    kvCRegistryTransaction transaction;
     wchar_t text[kStringValueCharacters];
     // Two names are two ports; with one port both references name one object,
     // so the name read last is the one it keeps.
@@ -133,9 +137,12 @@ void kvCBeaconManager::GetRegistrySettings() {
     }
     frequency = currentSite.GetFrequency();
     mskRate = currentSite.GetMskRate();
+    // Saves only the key, when the reads had to create it; a failure leaves
+    // the defaults, as a read that fails does.
+    transaction.Commit();
 }
 
-void kvCBeaconManager::SaveRegistrySettings() {
+BOOL kvCBeaconManager::SaveRegistrySettings(std::wstring* failure) {
     // Copied out under the lock and written without it: the writes reach the
     // disk, and the status thread must not wait for that.
     double siteFrequency;
@@ -151,6 +158,7 @@ void kvCBeaconManager::SaveRegistrySettings() {
         country = currentSite.GetCountry() ? currentSite.GetCountry() : L"";
         beacon = currentSite.GetBeacon() ? currentSite.GetBeacon() : L"";
     }
+    kvCRegistryTransaction transaction;
     WriteRegistryDword(kSettingsKey, L"Frequency", HundredthsOfKilohertz(siteFrequency));
     WriteRegistryDword(kSettingsKey, L"MSK", siteMskRate & 0xFF);
     WriteRegistryDword(kSettingsKey, L"SID", siteStationId);
@@ -162,4 +170,9 @@ void kvCBeaconManager::SaveRegistrySettings() {
     WriteRegistryString(kSettingsKey, L"DeviceToBeaconPort",
                         receiver.outputPort ? receiver.outputPort->GetDeviceName() : nullptr);
     WriteRegistryDword(kSettingsKey, L"TuneMode", static_cast<DWORD>(tuneMode.load()));
+    if (transaction.Commit() == ERROR_SUCCESS) return TRUE;
+    const std::wstring reason = Utf8ToWide(transaction.FailureText());
+    NKDbgPrintfW(L"[DGPS] SaveRegistrySettings: settings could not be saved: %s\r\n", reason.c_str());
+    if (failure) *failure = reason;
+    return FALSE;
 }

@@ -14,7 +14,7 @@ BOOL kvCBeaconManager::SelectHeardSite(WORD stationId, double kHz, LONG bitRate)
     return SelectSite(ChooseHeardSite(catalogue.FindSitesById(stationId), kHz, bitRate));
 }
 
-BOOL kvCBeaconManager::IdentifyStation() {
+BOOL kvCBeaconManager::IdentifyStation(double lockedKHz, LONG lockedRate) {
     if (!readerThread.RequestFullStatus()) return FALSE;
     LONG fullStrength = 0;
     LONG fullSignalToNoise = 0;
@@ -24,8 +24,11 @@ BOOL kvCBeaconManager::IdentifyStation() {
     ReadFullStatus(&fullStrength, &fullSignalToNoise, &fullFrequency, &fullMskRate, &stationId);
     if (stationId == 0) return FALSE;
     std::lock_guard lock(stateLock);
-    // The catalogue names the station; the receiver says where it is heard.
-    SelectHeardSite(static_cast<WORD>(stationId & 0xFFFF), fullFrequency, fullMskRate);
+    // The catalogue names the station; the receiver says where it is heard,
+    // in the full status or, lacking that, in the status it locked with.
+    const bool full = fullFrequency > 0.0 && fullMskRate != 0;
+    SelectHeardSite(static_cast<WORD>(stationId & 0xFFFF), full ? fullFrequency : lockedKHz,
+                    full ? fullMskRate : lockedRate);
     mskRate = fullMskRate;
     frequency = fullFrequency;
     currentSite.SetFrequency(frequency);

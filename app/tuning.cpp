@@ -141,7 +141,7 @@ BOOL kvCBeaconManager::PollStatus() {
         }
     }
 
-    if (identify && IdentifyStation()) siteChanged = true;
+    if (identify && IdentifyStation(readFrequency, readMskRate)) siteChanged = true;
     if (lockGained) {
         std::lock_guard lock(stateLock);
         locked = TRUE;  // whether or not a station was identified

@@ -44,7 +44,7 @@ _ostrel_ctl() {
             case $sub in
                 "") words="auto frequency site --help" ;;
                 site) words="--country --frequency --interval" ;;
-                frequency) words="--interval" ;;
+                auto | frequency) words="--interval" ;;
                 *) words="" ;;
             esac
             ;;

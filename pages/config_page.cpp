@@ -1,11 +1,13 @@
 #include "pages/config_page.h"
 
 #include <iterator>
+#include <string>
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
 #include "app/wait_cursor.h"
 #include "pages/page_support.h"
+#include "pages/port_failure.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
@@ -16,6 +18,13 @@ void SetButtonText(HWND button, UINT id, const wchar_t* builtIn) { SetWindowText
 
 void ShowOpenLabel(HWND button) { SetButtonText(button, IDS_OPEN_PORT, L"Open Port"); }
 void ShowCloseLabel(HWND button) { SetButtonText(button, IDS_CLOSE_PORT, L"Close Port"); }
+
+void ShowSaveFailure(const std::wstring& reason) {
+    wchar_t text[512];
+    FormatWide(text, std::size(text), LoadUserText(IDS_SETTINGS_NOT_SAVED, L"Settings could not be saved: %s"),
+               reason.c_str());
+    ShowUserMessage(text);
+}
 
 }  // namespace
 
@@ -40,7 +49,7 @@ BOOL kvCConfigPage::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
         return HandleCommand(wParam, lParam);
     case WM_NOTIFY:
-        return HandleNotify(lParam);
+        return HandleNotify(dialog, lParam);
     default:
         return FALSE;
     }
@@ -68,17 +77,25 @@ BOOL kvCConfigPage::HandleCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-BOOL kvCConfigPage::HandleNotify(LPARAM lParam) {
+BOOL kvCConfigPage::HandleNotify(HWND dialog, LPARAM lParam) {
     kvCBeaconManager& manager = BeaconManager();
     switch (NotificationCode(lParam)) {
     case PSN_SETACTIVE:
         manager.activePage = kConfigurationActive;
         break;
-    case PSN_APPLY:
-        manager.SaveRegistrySettings();
+    case PSN_APPLY: {
+        std::wstring failure;
+        if (!manager.SaveRegistrySettings(&failure)) {
+            // The sheet stays open, so the user can make room and press OK
+            // again, or cancel; the controller goes on running.
+            ShowSaveFailure(failure);
+            RefuseApply(dialog);
+            return TRUE;
+        }
         manager.Stop();
         PostQuitMessage(0);
         break;
+    }
     case PSN_RESET:
         manager.Stop();
         PostQuitMessage(0);
@@ -162,8 +179,11 @@ void kvCConfigPage::FillPortLists() {
 
 void kvCConfigPage::TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access) {
     std::wstring name = ComboSelectedText(list);
-    BOOL opened = slot.TestPort(name.c_str(), kBeaconLine, access);
-    ShowPortMessage(opened ? IDS_PORT_TEST_OK : IDS_PORT_OPEN_FAILED, access);
+    if (slot.TestPort(name.c_str(), kBeaconLine, access)) {
+        ShowPortMessage(IDS_PORT_TEST_OK, access);
+    } else {
+        ShowPortFailure(access, name.c_str(), GetLastError());
+    }
 }
 
 void kvCConfigPage::OnTestInput() {
@@ -215,7 +235,8 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         return;
     }
     if (!OpenPortAndRelabel(slot, list, access, openButton)) {
-        ShowPortMessage(IDS_PORT_OPEN_FAILED, access);
+        const DWORD error = GetLastError();
+        ShowPortFailure(access, ComboSelectedText(list).c_str(), error);
         EnableWindow(testButton, TRUE);
         return;
     }
@@ -230,11 +251,8 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         kvCWaitCursor busy(BeaconManager());
         answered = PrepareAndTune();
     }
-    // A write that failed meanwhile has closed the port.
-    if (!slot.IsPortOpen()) {
-        ShowOpenLabel(openButton);
-        EnableWindow(testButton, TRUE);
-    }
+    RelabelClosedPorts();
+    if (!slot.IsPortOpen()) EnableWindow(testButton, TRUE);
     if (answered) {
         ShowPortMessage(IDS_BEACON_CONNECTED, access);
         return;
@@ -260,8 +278,16 @@ void kvCConfigPage::OnSamePortClicked() {
     if (inputWasOpen) {
         OpenPortAndRelabel(*inputSlot, inputList, InputAccess(), inputOpen);
         if (samePort) PrepareAndTune();
+        RelabelClosedPorts();
     }
     EnableOutputControls(!samePort);
+}
+
+// A write that fails closes its port (serial_port.cpp), so after writing to
+// the receiver a button may name a port that is closed by now.
+void kvCConfigPage::RelabelClosedPorts() {
+    if (!inputSlot->IsPortOpen()) ShowOpenLabel(inputOpen);
+    if (!outputSlot->IsPortOpen()) ShowOpenLabel(outputOpen);
 }
 
 void kvCConfigPage::OnScanPorts() {

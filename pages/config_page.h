@@ -26,7 +26,7 @@ public:
 private:
     void InitControls(HWND dialog);
     BOOL HandleCommand(WPARAM wParam, LPARAM lParam);
-    BOOL HandleNotify(LPARAM lParam);
+    BOOL HandleNotify(HWND dialog, LPARAM lParam);
 
     void OnTestInput();
     void OnTestOutput();
@@ -40,6 +40,7 @@ private:
     // when the prepare was written and the tune acknowledged.
     BOOL PrepareAndTune();
     BOOL BothDirectionsOpen() const;
+    void RelabelClosedPorts();
     void FillPortLists();
     void ShowGroupTexts(BOOL samePort);
     void EnableOutputControls(BOOL enable);

@@ -29,6 +29,8 @@ void AcceptNotification(LPARAM notification) {
     if (header) SetWindowLongW(header->hwndFrom, DWL_MSGRESULT, 0);
 }
 
+void RefuseApply(HWND dialog) { SetWindowLongW(dialog, DWL_MSGRESULT, PSNRET_INVALID_NOCHANGEPAGE); }
+
 UINT NotificationCode(LPARAM notification) {
     const auto* header = reinterpret_cast<const NMHDR*>(notification);
     return header ? header->code : 0;

@@ -20,6 +20,10 @@ void FillPageRecord(PROPSHEETPAGEW& record, HINSTANCE instance, UINT templateId,
 // Answers a page notification: result 0 (accept, no error) to its sender.
 void AcceptNotification(LPARAM notification);
 
+// Answers PSN_APPLY with a refusal: the sheet stays open on this page and
+// the pages after it are not told.
+void RefuseApply(HWND dialog);
+
 // The notification code of a WM_NOTIFY.
 UINT NotificationCode(LPARAM notification);
 

@@ -6,9 +6,7 @@
 // notifications to the pages, so every page refresh runs on this thread.
 #include "pages/shell.h"
 
-#include <cwchar>
 #include <iterator>
-#include <new>
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
@@ -17,10 +15,6 @@
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
 #include "pages/window_shell.h"
-#include "platform/kernel/events.h"
-#include "platform/kernel/handle_table.h"
-#include "platform/kernel/last_error.h"
-#include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -28,44 +22,7 @@ namespace {
 // The Windows CE property-sheet flag, kept beside the standard ones.
 constexpr DWORD kWindowsCeSheetFlag = 0x2000;
 
-void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
-    std::size_t length = std::wcslen(text);
-    wchar_t* copy = new (std::nothrow) wchar_t[length + 1];
-    if (!copy) return;
-    std::wmemcpy(copy, text, length + 1);
-    delete[] manager.caption;
-    manager.caption = copy;
-}
-
 }  // namespace
-
-BOOL kvCBeaconManager::Initialize(HINSTANCE moduleInstance, HWND window) {
-    instance = moduleInstance;
-    mainWindow = window;
-    if (LoadText(IDS_CAPTION) != 0) ReplaceCaption(*this, textBuffer);
-
-    instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
-    if (!instanceMutex) return FALSE;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Another instance runs: leave it alone and end quietly.
-        ReleaseMutex(instanceMutex);
-        CloseHandle(instanceMutex);
-        instanceMutex = nullptr;
-        return FALSE;
-    }
-    // A receiver plugged in since the last run becomes a port.
-    LinkNewSerialPorts();
-
-    configPage = new (std::nothrow) kvCConfigPage(instance);
-    tunePage = new (std::nothrow) kvCTunePage(instance);
-    statusPage = new (std::nothrow) kvCStatusPage(instance);
-    if (!configPage || !tunePage || !statusPage) {
-        DeletePages(*this);
-        return FALSE;
-    }
-    Start();
-    return TRUE;
-}
 
 ATOM RegisterMainWindowClass(HINSTANCE instance) {
     WNDCLASSW windowClass{};

@@ -3,8 +3,7 @@
 // receives the controller's notifications and owns the three-page sheet.
 #include "platform/window/win_api.h"
 
-// The single-instance mutex and the main window's class.
-inline constexpr const wchar_t* kInstanceMutexName = L"_____OSTREL_____";
+// The main window's class.
 inline constexpr const wchar_t* kMainWindowClass = L"Korvex Navigation Beacon Class";
 
 // Returns 0 once the sheet has closed (or a first instance already runs),

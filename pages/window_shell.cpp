@@ -1,5 +1,7 @@
 #include "pages/window_shell.h"
 
+#include <new>
+
 #include "pages/config_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
@@ -22,6 +24,15 @@ void kvCWindowShell::SiteChanged() {
 
 void kvCWindowShell::StatusChanged() {
     if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_STATUS_CHANGED, 0, 0);
+}
+
+BOOL kvCWindowShell::CreatePages() {
+    manager.configPage = new (std::nothrow) kvCConfigPage(manager.instance);
+    manager.tunePage = new (std::nothrow) kvCTunePage(manager.instance);
+    manager.statusPage = new (std::nothrow) kvCStatusPage(manager.instance);
+    if (manager.configPage && manager.tunePage && manager.statusPage) return TRUE;
+    DeletePages(manager);
+    return FALSE;
 }
 
 void InstallWindowShell(kvCBeaconManager& manager) {

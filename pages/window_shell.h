@@ -22,6 +22,7 @@ public:
     HCURSOR SetCursor(HCURSOR cursor) override;
     void SiteChanged() override;
     void StatusChanged() override;
+    BOOL CreatePages() override;
 
 private:
     kvCBeaconManager& manager;

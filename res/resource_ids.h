@@ -35,6 +35,7 @@ enum : UINT {
     IDS_INPUT_PORT = 78,
     IDS_OUTPUT_PORT = 79,
     IDS_CONFIGURE_TITLE = 80,
+    IDS_SETTINGS_NOT_SAVED = 81,   // "Settings could not be saved: %s"
     IDS_RECEIVER_SILENT = 90,      // second line when a port opened but no tune was acknowledged
 };
 

@@ -34,6 +34,7 @@ const kvSStringResource kStringTable[] = {
     {IDS_INPUT_PORT, L"Input Port"},
     {IDS_OUTPUT_PORT, L"Output Port"},
     {IDS_CONFIGURE_TITLE, L"Configure"},
+    {IDS_SETTINGS_NOT_SAVED, L"Settings could not be saved: %s"},
     {IDS_RECEIVER_SILENT, L"The receiver did not answer."},
 };
 const std::size_t kStringTableSize = std::size(kStringTable);

@@ -16,6 +16,7 @@
 #include <cwchar>
 #include <iterator>
 #include <new>
+#include <string_view>
 
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/text.h"
@@ -30,6 +31,7 @@ constexpr wchar_t kSiteFileName[] = L"DGPSSites.csv";
 constexpr wchar_t kAllEntries[] = L"*.*";
 constexpr const wchar_t* kSearchRoots[] = {L"\\MyDevice", L"\\Windows"};
 constexpr wchar_t kOpenFailedText[] = L"Could not open Beacon Site file.";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Ends a file search however the scope is left.
 class kvCFindGuard {
@@ -90,7 +92,15 @@ BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
             continue;
         }
         std::wmemcpy(path + prefixLength, found.cFileName, nameLength + 1);
-        if (CompareWideNoCase(found.cFileName, kSiteFileName) == 0) return LoadBeaconListFile(path);
+        if (CompareWideNoCase(found.cFileName, kSiteFileName) == 0) {
+            // A site file with no site in it does not end the search: the
+            // next one found (the bundled one, say) serves instead.
+            const std::size_t sitesBefore = allSites.size();
+            const BOOL loaded = LoadBeaconListFile(path);
+            if (!loaded || allSites.size() > sitesBefore) return loaded;
+            NKDbgPrintfW(L"[DGPS] FindSiteFile: no site in %s, searching on\n\r", path);
+            continue;
+        }
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             NKDbgPrintfW(L"[DGPS] FindSiteFile: not following link %s\n\r", path);
@@ -122,6 +132,7 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
 }
 
 BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
+    file.SkipIfNext(kUtf8ByteOrderMark);  // saved so by some editors; not part of the first region
     const std::size_t sitesBefore = allSites.size();
     BOOL more = TRUE;
     while (more) {

@@ -14,6 +14,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/prefix.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr int kSignalled = 0;
 constexpr int kTimedOut = 1;
 constexpr int kUsage = 2;
 constexpr int kFailed = 3;
+constexpr int kNoPrefix = 4;
 
 // The program creates these auto-reset; every other name is manual-reset.
 constexpr const wchar_t* kAutoResetNames[] = {L"Beacon_Status_Thread_Done", L"Beacon_Reader_Thread_Done"};
@@ -47,7 +49,8 @@ constexpr const char* kHelp =
     "\n"
     "wait blocks until the event is signalled, or for at most MS milliseconds.\n"
     "Exit status: 0 done (wait: signalled), 1 wait timed out, 2 usage error,\n"
-    "3 the event could not be opened.\n";
+    "3 the event could not be opened, 4 the prefix does not exist (nothing\n"
+    "is created then).\n";
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "ostrel-event: %s (try 'ostrel-event --help')\n", problem);
@@ -132,6 +135,10 @@ int main(int argc, char** argv) {
     const std::wstring wideName = MultiByteToWide(name);
     const bool manualReset = resetKind == 0 ? !IsAutoResetByDefault(wideName) : resetKind == 1;
     HANDLE event = CreateEventW(nullptr, manualReset ? TRUE : FALSE, FALSE, wideName.c_str());
+    if (!event && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        std::fprintf(stderr, "ostrel-event: the prefix %s does not exist\n", PrefixRoot().c_str());
+        return kNoPrefix;
+    }
     if (!event) {
         std::fprintf(stderr, "ostrel-event: cannot open the event %s (error %u)\n", name,
                      static_cast<unsigned>(GetLastError()));

@@ -3,10 +3,14 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -51,6 +55,32 @@ int BindKey(const char* terminfoName, const char* xtermSequence, int fallbackCod
     return fallbackCode;
 }
 
+// A character the locale can write, or its ASCII stand-in.
+wchar_t Shown(wchar_t character, bool utf8) {
+    if (utf8 || character < 0x80) return character;
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1) ? character
+                                                                                   : AsciiFallback(character);
+}
+
+// What terminals send for these keys whatever TERM says: both cursor-key
+// modes, and the VT220 and xterm forms of Home and End.
+void DefineCommonKeys() {
+    static const struct {
+        const char* sequence;
+        int code;
+    } kKeys[] = {
+        {"\033[A", KEY_UP},   {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},  {"\033OB", KEY_DOWN},
+        {"\033[C", KEY_RIGHT}, {"\033OC", KEY_RIGHT}, {"\033[D", KEY_LEFT},  {"\033OD", KEY_LEFT},
+        {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME},   {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME},
+        {"\033[F", KEY_END},  {"\033OF", KEY_END},    {"\033[4~", KEY_END},  {"\033[8~", KEY_END},
+        {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    };
+    for (const auto& key : kKeys)
+        if (key_defined(key.sequence) <= 0) define_key(key.sequence, key.code);
+}
+
 attr_t CursesAttributes(unsigned attributes) {
     attr_t result = A_NORMAL;
     if (attributes & kCellReverse) result |= A_REVERSE;
@@ -69,6 +99,7 @@ bool kvCCursesTerminal::Start() {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
     if (!std::getenv("TERM")) ::setenv("TERM", "xterm", 0);
     set_escdelay(kEscapeDelayMs);
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) return false;
     set_term(screen);
@@ -81,6 +112,7 @@ bool kvCCursesTerminal::Start() {
     curs_set(0);
     mouseinterval(0);
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    DefineCommonKeys();
     ctrlPageUp = BindKey("kPRV5", "\033[5;5~", KEY_MAX + 1);
     ctrlPageDown = BindKey("kNXT5", "\033[6;5~", KEY_MAX + 2);
     altDown = BindKey("kDN3", "\033[1;3B", KEY_MAX + 3);
@@ -102,7 +134,7 @@ void kvCCursesTerminal::Show(const kvCScreenGrid& grid) {
     for (int row = 0; row < grid.Height() && row < LINES; ++row) {
         for (int column = 0; column < grid.Width() && column < COLS; ++column) {
             const kvSCell& cell = grid.At(row, column);
-            wchar_t text[2] = {cell.character, L'\0'};
+            wchar_t text[2] = {Shown(cell.character, utf8), L'\0'};
             cchar_t character;
             setcchar(&character, text, CursesAttributes(cell.attributes), 0, nullptr);
             mvadd_wch(row, column, &character);

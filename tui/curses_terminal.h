@@ -26,6 +26,7 @@ public:
 
 private:
     bool started = false;
+    bool utf8 = true;  // the locale writes UTF-8; otherwise frames fall back to ASCII
     int ctrlPageUp = 0;
     int ctrlPageDown = 0;
     int altDown = 0;

@@ -2,8 +2,10 @@
 // --version and nothing else.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/beacon_manager.h"
+#include "app/start_refusal.h"
 #include "pages/shell.h"
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
@@ -60,8 +62,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ostrel: %s\n", TerminalProblemText(problem).c_str());
         return 1;
     }
-    if (!EnsurePrefix(BundledCatalogue())) {
-        std::fprintf(stderr, "ostrel: cannot create the prefix %s\n", PrefixRoot().c_str());
+    std::string problem;
+    if (!EnsurePrefix(BundledCatalogue(), &problem)) {
+        std::fprintf(stderr, "ostrel: %s\n", problem.c_str());
         return 1;
     }
     BeaconManager();
@@ -70,6 +73,11 @@ int main(int argc, char** argv) {
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);
     kvSetWindowFrontend(nullptr);
     frontend.Stop();
+    std::string refusal;
+    if (DescribeStartRefusal("ostrel", refusal, exitCode)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return exitCode;
+    }
     if (frontend.NoTerminal()) {
         std::fputs("ostrel: needs a terminal (standard input and output)\n", stderr);
         return 1;

@@ -52,3 +52,15 @@ std::wstring kvCScreenGrid::RowText(int row) const {
     for (int column = 0; column < width; ++column) text += At(row, column).character;
     return text;
 }
+
+wchar_t AsciiFallback(wchar_t character) {
+    switch (character) {
+        case L'─': return L'-';
+        case L'│': return L'|';
+        case L'┌':
+        case L'┐':
+        case L'└':
+        case L'┘': return L'+';
+        default: return character < 0x80 ? character : L'?';
+    }
+}

@@ -39,3 +39,7 @@ private:
     int height;
     std::vector<kvSCell> cells;
 };
+
+// What a cell shows on a terminal that cannot show the character (no UTF-8
+// locale): frame lines as + - |, any other character as ?.
+wchar_t AsciiFallback(wchar_t character);

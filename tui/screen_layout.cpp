@@ -14,6 +14,41 @@ int Rows(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits / 8.
 int ColumnsToFit(int dialogUnits) { return (dialogUnits + 2) / 3; }
 int RowsToFit(int dialogUnits) { return (dialogUnits + 7) / 8; }
 
+// The rows of a page: one per 8 dialog units, and one more in front of every
+// group box whose top edge would land on the row of the bottom edge of a box
+// above it (templates place boxes edge to edge), so each edge has its row.
+class kvCPageRows {
+public:
+    explicit kvCPageRows(const kvSPageView& page) : pageRows(std::max(RowsToFit(page.cy), 1)) {
+        for (const kvSControlView& lower : page.controls) {
+            if (lower.kind != kvEControlKind::GroupBox) continue;
+            for (const kvSControlView& upper : page.controls) {
+                if (upper.kind != kvEControlKind::GroupBox || upper.y >= lower.y) continue;
+                if (LastUnitRow(upper) >= Rows(lower.y)) {
+                    extraRowsAt.push_back(lower.y);
+                    break;
+                }
+            }
+        }
+    }
+    // The row of a control's top.
+    int Top(int y) const { return kPageTop + Rows(y) + ExtraRowsUpTo(y); }
+    // The row of a box's bottom edge: the row of its last unit.
+    int BoxBottom(const kvSControlView& box) const {
+        return kPageTop + LastUnitRow(box) + ExtraRowsUpTo(box.y + box.cy - 1);
+    }
+    int Height() const { return pageRows + static_cast<int>(extraRowsAt.size()); }
+
+private:
+    static int LastUnitRow(const kvSControlView& box) { return (box.y + box.cy - 1) / 8; }
+    int ExtraRowsUpTo(int y) const {
+        return static_cast<int>(std::count_if(extraRowsAt.begin(), extraRowsAt.end(), [y](int at) { return at <= y; }));
+    }
+
+    int pageRows;
+    std::vector<int> extraRowsAt;  // dialog units
+};
+
 unsigned ControlAttributes(const kvSControlView& control) {
     unsigned attributes = control.enabled ? kCellNormal : kCellDim;
     if (control.focused) attributes |= kCellReverse;
@@ -41,9 +76,9 @@ void DrawTabs(kvSScreen& screen, const kvSSheetView& sheet) {
     }
 }
 
-void DrawControl(kvSScreen& screen, const kvSControlView& control) {
+void DrawControl(kvSScreen& screen, const kvSControlView& control, const kvCPageRows& pageRows) {
     kvCScreenGrid& grid = screen.grid;
-    const int row = kPageTop + Rows(control.y);
+    const int row = pageRows.Top(control.y);
     const int column = kPageLeft + Columns(control.x);
     const int width = std::max(1, Columns(control.cx));
     const int rows = std::max(1, Rows(control.cy));
@@ -63,7 +98,7 @@ void DrawControl(kvSScreen& screen, const kvSControlView& control) {
         case kvEControlKind::GroupBox:
             // The bottom edge sits on the row of the box's last unit, so a
             // control just below the box keeps its own row.
-            grid.Frame(row, column, kPageTop + (control.y + control.cy - 1) / 8, column + width - 1, control.text,
+            grid.Frame(row, column, pageRows.BoxBottom(control), column + width - 1, control.text,
                        control.enabled ? kCellNormal : kCellDim);
             return;
         case kvEControlKind::Bitmap: {
@@ -109,12 +144,12 @@ void DrawControl(kvSScreen& screen, const kvSControlView& control) {
         screen.hits.push_back({row + i, column, spanWidth, kvEHitKind::Control, 0, control.window});
 }
 
-void DrawPage(kvSScreen& screen, const kvSPageView& page) {
+void DrawPage(kvSScreen& screen, const kvSPageView& page, const kvCPageRows& pageRows) {
     // Frames first, so the controls inside them are drawn over their lines.
     for (const kvSControlView& control : page.controls)
-        if (control.kind == kvEControlKind::GroupBox) DrawControl(screen, control);
+        if (control.kind == kvEControlKind::GroupBox) DrawControl(screen, control, pageRows);
     for (const kvSControlView& control : page.controls)
-        if (control.kind != kvEControlKind::GroupBox) DrawControl(screen, control);
+        if (control.kind != kvEControlKind::GroupBox) DrawControl(screen, control, pageRows);
 }
 
 void DrawSheetButtons(kvSScreen& screen, int row, int pageRight) {
@@ -134,21 +169,26 @@ const kvSControlView* FindControl(const kvSPageView& page, HWND window) {
     return nullptr;
 }
 
-void DrawPopup(kvSScreen& screen, const kvSControlView& list, const kvSPopupState& popup) {
+// The pop-up stays on the page's rows, clear of the OK/Cancel row and the
+// key help: below the list when its items fit there or there is more room
+// below, above it otherwise, scrolled so the highlighted item shows.
+void DrawPopup(kvSScreen& screen, const kvSControlView& list, const kvSPopupState& popup, const kvCPageRows& pageRows,
+               int buttonsRow) {
     kvCScreenGrid& grid = screen.grid;
     const int count = static_cast<int>(list.items.size());
     if (count == 0) return;
-    const int listRow = kPageTop + Rows(list.y);
+    const int listRow = pageRows.Top(list.y);
     const int column = kPageLeft + Columns(list.x);
     int width = std::max(4, Columns(list.cx) - 2);
     for (const kvSListItemView& item : list.items) width = std::max(width, static_cast<int>(item.text.size()));
-    const int below = grid.Height() - (listRow + 1) - 2;
-    const int above = listRow - 2;
-    const bool downwards = below >= std::min(count, 8) || below >= above;
+    const int below = buttonsRow - listRow - 3;  // rows between the list and the buttons, less the frame
+    const int above = listRow - kPageTop - 2;
+    const bool downwards = below >= count || below >= above;
     const int visible = std::max(1, std::min(count, downwards ? below : above));
     const int highlighted = std::clamp(popup.highlighted, 0, count - 1);
     const int first = std::clamp(highlighted - visible / 2, 0, count - visible);
     const int top = downwards ? listRow + 1 : listRow - visible - 2;
+    for (int row = top; row <= top + visible + 1; ++row) grid.Fill(row, column, width + 2, L' ');
     grid.Frame(top, column, top + visible + 1, column + width + 1, L"", kCellNormal);
     for (int i = 0; i < visible; ++i) {
         int index = first + i;
@@ -158,6 +198,9 @@ void DrawPopup(kvSScreen& screen, const kvSControlView& list, const kvSPopupStat
         screen.hits.insert(screen.hits.begin(),
                            {top + 1 + i, column + 1, width, kvEHitKind::PopupItem, index, list.window});
     }
+    // More items past an edge: a mark in the frame says so.
+    if (first > 0) grid.Put(top, column + width, L"^", kCellNormal);
+    if (first + visible < count) grid.Put(top + visible + 1, column + width, L"v", kCellNormal);
 }
 
 void DrawMessageBox(kvSScreen& screen, const kvSMessageBoxView& box) {
@@ -235,11 +278,16 @@ kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPo
         DrawTabs(screen, sheet);
         if (sheet.activePage >= 0 && sheet.activePage < static_cast<int>(sheet.pages.size())) {
             const kvSPageView& page = sheet.pages[static_cast<std::size_t>(sheet.activePage)];
+            const kvCPageRows pageRows(page);
             pageRight = kPageLeft + std::max(ColumnsToFit(page.cx), 20);
-            buttonsRow = kPageTop + std::max(RowsToFit(page.cy), 1);
-            DrawPage(screen, page);
+            // As tall as the tallest page, so OK and Cancel stay put from page to page.
+            int rows = pageRows.Height();
+            for (const kvSPageView& other : sheet.pages) rows = std::max(rows, kvCPageRows(other).Height());
+            buttonsRow = kPageTop + rows;
+            DrawPage(screen, page, pageRows);
             if (popup.list) {
-                if (const kvSControlView* list = FindControl(page, popup.list)) DrawPopup(screen, *list, popup);
+                if (const kvSControlView* list = FindControl(page, popup.list))
+                    DrawPopup(screen, *list, popup, pageRows, buttonsRow);
             }
         }
         DrawSheetButtons(screen, buttonsRow, pageRight);

@@ -31,8 +31,10 @@ struct kvSScreen {
     bool tooSmall = false;
 };
 
-constexpr int kMinimumScreenWidth = 48;
-constexpr int kMinimumScreenHeight = 23;
+// The sheet with its key help line, at one column per 3 and one row per 8
+// dialog units: what README and design.md promise, 80 x 24.
+constexpr int kMinimumScreenWidth = 80;
+constexpr int kMinimumScreenHeight = 24;
 
 kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup);
 // The region under a cell, topmost first; nullptr for none.

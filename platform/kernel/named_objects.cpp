@@ -99,26 +99,31 @@ int Flock(int descriptor, int operation) {
     return result;
 }
 
-// Opens (creating) a private file in directory; -1 when it is not a regular
-// file of this user.
-int OpenPrivateFile(int directory, const std::string& name) {
-    int descriptor = ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) return -1;
+// Opens (creating) a private file in directory; -1, with error set, when it
+// cannot be opened or is not a regular file of this user.
+int OpenPrivateFile(int directory, const std::string& name, DWORD& error) {
+    int descriptor =
+        ::openat(directory, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (descriptor < 0) {
+        error = FileErrorFromErrno(errno);
+        return -1;
+    }
     struct stat info{};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
         ::close(descriptor);
+        error = ERROR_ACCESS_DENIED;
         return -1;
     }
     return descriptor;
 }
 
-// mkdir -p, 0700 for every directory it makes.
-void MakePrivateDirectories(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!part.empty()) ::mkdir(part.c_str(), 0700);
-        if (slash == std::string::npos) break;
-    }
+// Gives a page its space before it is mapped: a page of a sparse file on a
+// full file system would be SIGBUS at the first store.
+bool AllocatePage(int descriptor, DWORD& error) {
+    int result = ::posix_fallocate(descriptor, 0, kPageSize);
+    if (result == 0) return true;
+    error = FileErrorFromErrno(result);
+    return false;
 }
 
 // One objects directory, open for the rest of the run.
@@ -162,15 +167,12 @@ public:
     bool Open(const std::string& encodedName, kvObjectKind wanted, bool initiallySignalled, bool& existed,
               DWORD& error) {
         error = ERROR_GEN_FAILURE;
-        descriptor = OpenPrivateFile(directory.directory, fileName);
-        if (descriptor < 0) {
-            error = ERROR_ACCESS_DENIED;
-            return Fail();
-        }
+        descriptor = OpenPrivateFile(directory.directory, fileName, error);
+        if (descriptor < 0) return Fail();
         if (Flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
             // No other holder: start afresh.
             existed = false;
-            if (::ftruncate(descriptor, 0) != 0 || ::ftruncate(descriptor, kPageSize) != 0 || !Map()) return Fail();
+            if (::ftruncate(descriptor, 0) != 0 || !AllocatePage(descriptor, error) || !Map()) return Fail();
             page->magic = kObjectMagic;
             page->kind = static_cast<std::uint32_t>(wanted);
             page->signalled = initiallySignalled && !IsMutex(wanted) ? 1 : 0;
@@ -193,11 +195,8 @@ public:
             }
         }
         if (IsMutex(Kind())) {
-            ownerLock = OpenPrivateFile(directory.directory, fileName + kOwnerSuffix);
-            if (ownerLock < 0) {
-                error = ERROR_ACCESS_DENIED;
-                return Fail();
-            }
+            ownerLock = OpenPrivateFile(directory.directory, fileName + kOwnerSuffix, error);
+            if (ownerLock < 0) return Fail();
         }
         return true;
     }
@@ -256,18 +255,25 @@ kvProcessObjects& Table() {
     return *table;
 }
 
-// The objects directory of the current prefix, made when missing. Under the
-// table mutex. Known by its inode, so another spelling of the same prefix
-// finds the same directory, and a prefix made anew gets a new one.
+// The objects directory of the current prefix, made when missing (the
+// prefix itself never is: ERROR_PATH_NOT_FOUND without it). Under the table
+// mutex. Known by its inode, so another spelling of the same prefix finds the
+// same directory, and a prefix made anew gets a new one.
 kvObjectDirectory* OpenObjectDirectory(kvProcessObjects& table, DWORD& error) {
-    error = ERROR_ACCESS_DENIED;
     const std::string path = PrefixRoot() + "/objects";
-    MakePrivateDirectories(path);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : FileErrorFromErrno(errno);
+        return nullptr;
+    }
     int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) {
+        error = FileErrorFromErrno(errno);
+        return nullptr;
+    }
     struct stat info{};
     if (::fstat(descriptor, &info) != 0 || info.st_uid != ::geteuid()) {
         ::close(descriptor);
+        error = ERROR_ACCESS_DENIED;
         return nullptr;
     }
     if ((info.st_mode & 077) != 0) ::fchmod(descriptor, 0700);
@@ -277,11 +283,9 @@ kvObjectDirectory* OpenObjectDirectory(kvProcessObjects& table, DWORD& error) {
             return known;
         }
     }
-    int guard = OpenPrivateFile(descriptor, kGuardName);
-    struct stat guardInfo{};
+    int guard = OpenPrivateFile(descriptor, kGuardName, error);
     void* mapped = MAP_FAILED;
-    if (guard >= 0 && ::fstat(guard, &guardInfo) == 0 &&
-        (guardInfo.st_size >= static_cast<off_t>(kPageSize) || ::ftruncate(guard, kPageSize) == 0))
+    if (guard >= 0 && AllocatePage(guard, error))
         mapped = ::mmap(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, guard, 0);
     if (mapped == MAP_FAILED) {
         if (guard >= 0) ::close(guard);
@@ -363,4 +367,22 @@ std::shared_ptr<kvCSyncObject> OpenNamedObject(const wchar_t* name, kvObjectKind
     ForgetClosedObjects(table);
     table.objects[std::move(key)] = kvObjectEntry{object, actualKind};
     return object;
+}
+
+DWORD NamedMutexOwnerProcess(const wchar_t* name) {
+    const std::string encoded = name ? EncodeObjectName(name) : std::string();
+    if (encoded.empty()) return 0;
+    const std::string path = PrefixRoot() + "/objects/" + ObjectFileName(encoded) + kOwnerSuffix;
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) return 0;
+    char text[16] = {};
+    struct stat info{};
+    ssize_t count = -1;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        count = ::pread(descriptor, text, sizeof text - 1, 0);
+    ::close(descriptor);
+    DWORD process = 0;
+    for (ssize_t i = 0; i < count && text[i] >= '0' && text[i] <= '9'; ++i)
+        process = process * 10 + static_cast<DWORD>(text[i] - '0');
+    return process;
 }

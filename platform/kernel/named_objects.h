@@ -21,3 +21,7 @@ enum class kvObjectKind : std::uint32_t {
 // objects directory cannot be used.
 std::shared_ptr<kvCSyncObject> OpenNamedObject(const wchar_t* name, kvObjectKind kind, bool initialState,
                                                bool& existed);
+
+// The process that holds the named mutex of the current prefix, as it wrote
+// itself down when it took it; 0 when not known.
+DWORD NamedMutexOwnerProcess(const wchar_t* name);

@@ -1,11 +1,13 @@
 #include "platform/kernel/sync_objects.h"
 
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "platform/kernel/busy_tick.h"
 #include "platform/kernel/wake_word.h"
@@ -90,6 +92,12 @@ bool kvCMutex::TryTake() {
             result = ::flock(ownerLock, LOCK_EX | LOCK_NB);
         } while (result != 0 && errno == EINTR);
         if (result != 0) return false;  // held by another process
+        // Who holds it, for a process that finds it taken; best effort.
+        const std::string process = std::to_string(::getpid());
+        if (::ftruncate(ownerLock, 0) == 0) {
+            ssize_t ignored = ::pwrite(ownerLock, process.data(), process.size(), 0);
+            (void)ignored;
+        }
     }
     ownerThread = me;
     recursion = 1;

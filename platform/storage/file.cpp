@@ -42,15 +42,16 @@ BOOL kvCFile::Open(const wchar_t* devicePath) {
 
 BOOL kvCFile::OpenHostPath(const std::string& path) {
     Close();
-    // O_NONBLOCK only for the open itself, so a FIFO without a writer cannot
-    // hang the caller; reads are blocking again below.
+    // O_NONBLOCK only for the open itself, so a FIFO cannot hang the caller
+    // before fstat shows what it is; reads are blocking again below.
     int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (opened < 0) {
         SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
+    // Only a regular file ends: a FIFO may never send, /dev/zero never stops.
     struct stat status {};
-    if (::fstat(opened, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (::fstat(opened, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(opened);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -107,6 +108,15 @@ UINT kvCFile::ReadThroughSystem(unsigned char* out, UINT count) {
         copied += take;
     }
     return copied;
+}
+
+BOOL kvCFile::SkipIfNext(std::string_view bytes) {
+    if (bufferedAt == bufferedCount) Refill();
+    if (bufferedCount - bufferedAt < bytes.size() ||
+        std::memcmp(buffered + bufferedAt, bytes.data(), bytes.size()) != 0)
+        return FALSE;
+    bufferedAt += static_cast<UINT>(bytes.size());
+    return TRUE;
 }
 
 void kvCFile::Close() {

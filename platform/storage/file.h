@@ -17,7 +17,8 @@ public:
     kvCFile& operator=(const kvCFile&) = delete;
 
     // A device path such as L"\\MyDevice\\DGPSSites.csv" (see prefix.h).
-    // FALSE for a path that leaves the prefix, a missing file or a directory.
+    // FALSE for a path that leaves the prefix, a missing file or anything but
+    // a regular file (a directory, a FIFO, a device such as /dev/zero).
     BOOL Open(const wchar_t* devicePath);
     // A host path, for tools that are given a file on the command line.
     BOOL OpenHostPath(const std::string& path);
@@ -34,6 +35,9 @@ public:
         }
         return ReadThroughSystem(static_cast<unsigned char*>(buffer), count);
     }
+    // Takes bytes off the front of what is left when it begins with them
+    // (a byte-order mark); TRUE when it did.
+    BOOL SkipIfNext(std::string_view bytes);
     void Close();
     BOOL IsOpen() const;
 

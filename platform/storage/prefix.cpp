@@ -1,29 +1,118 @@
 #include "platform/storage/prefix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "platform/kernel/debug_output.h"
+#include "platform/kernel/descriptor.h"
 #include "platform/kernel/text.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-bool MakeDirectory(const std::string& path, bool privateMode) {
-    std::error_code error;
-    fs::create_directories(path, error);
-    if (!fs::is_directory(path, error)) return false;
-    if (privateMode) ::chmod(path.c_str(), 0700);
+bool SharedPrefixAllowed() {
+    const char* allow = std::getenv("OSTREL_ALLOW_SHARED_PREFIX");
+    return allow && std::string_view(allow) == "1";
+}
+
+std::string SystemProblem(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// The folders above the prefix, made 0700 where missing.
+void MakeParentDirectories(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
+}
+
+// A folder of the prefix (or the prefix itself): made 0700 when missing, and
+// made by another start a moment ago is as good. One of another user is
+// refused unless sharing is allowed; one of the user's own that group or
+// others may write loses those bits.
+bool UsePrivateDirectory(const std::string& path, std::string& problem) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = SystemProblem("cannot create", path);
+        return false;
+    }
+    kvCDescriptor directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info{};
+    if (directory.Get() < 0 || ::fstat(directory.Get(), &info) != 0) {
+        problem = SystemProblem("cannot use", path);
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        if (!SharedPrefixAllowed()) {
+            problem = path + " belongs to another user (uid " + std::to_string(info.st_uid) +
+                      "); set OSTREL_ALLOW_SHARED_PREFIX=1 to use it anyway";
+            return false;
+        }
+        NKDbgPrintfW(L"[DGPS] prefix: %s belongs to uid %u, used as it is (OSTREL_ALLOW_SHARED_PREFIX=1)\n",
+                     Utf8ToWide(path).c_str(), static_cast<unsigned>(info.st_uid));
+        return true;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !SharedPrefixAllowed()) {
+        const mode_t mode = info.st_mode & 07777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+        if (::fchmod(directory.Get(), mode) == 0) {
+            NKDbgPrintfW(L"[DGPS] prefix: %s was writable by group or others; made %04o\n", Utf8ToWide(path).c_str(),
+                         static_cast<unsigned>(mode));
+        } else {
+            NKDbgPrintfW(L"[DGPS] prefix: %s is writable by group or others and cannot be changed (%s)\n",
+                         Utf8ToWide(path).c_str(), Utf8ToWide(std::strerror(errno)).c_str());
+        }
+    }
+    return true;
+}
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (count == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Puts the bundled catalogue in place when no file is there. It is written
+// whole under a private name of this process and then linked in, which never
+// replaces a file that appeared meanwhile (another first start, the user),
+// so every start sees no catalogue or a whole one.
+bool SeedCatalogue(const std::string& windows, std::string_view bundled, std::string& problem) {
+    const std::string catalogue = windows + "/DGPSSites.csv";
+    struct stat info{};
+    if (::lstat(catalogue.c_str(), &info) == 0) return true;
+    const std::string temporary = windows + "/.DGPSSites.csv." + std::to_string(::getpid()) + ".new";
+    ::unlink(temporary.c_str());  // left by a killed start of an earlier process with this id
+    {
+        kvCDescriptor file(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+        if (file.Get() < 0) {
+            problem = SystemProblem("cannot write", temporary);
+            return false;
+        }
+        if (!WriteAll(file.Get(), bundled) || ::fsync(file.Get()) != 0) {
+            problem = SystemProblem("cannot write", temporary);
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    const bool linked = ::link(temporary.c_str(), catalogue.c_str()) == 0 || errno == EEXIST;
+    if (!linked) problem = SystemProblem("cannot put in place", catalogue);
+    ::unlink(temporary.c_str());
+    if (!linked) return false;
+    kvCDescriptor directory(::open(windows.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.Get() >= 0) ::fsync(directory.Get());
     return true;
 }
 
@@ -46,27 +135,22 @@ void AddDevicePathPort(const std::string& path) {
     devicePathPorts.push_back(path);
 }
 
-BOOL EnsurePrefix(std::string_view bundledCatalogue) {
+BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem) {
+    std::string why;
+    auto fail = [&] {
+        if (problem) *problem = why;
+        return FALSE;
+    };
     const std::string root = PrefixRoot();
-    bool existed = fs::is_directory(root);
-    if (!MakeDirectory(root, !existed)) return FALSE;
-    if (!MakeDirectory(root + "/MyDevice", false) || !MakeDirectory(root + "/Windows", false)) return FALSE;
-    const std::string dosdevices = root + "/dosdevices";
-    if (!fs::is_directory(dosdevices)) {
-        if (!MakeDirectory(dosdevices, false)) return FALSE;
-    }
-    const std::string catalogue = root + "/Windows/DGPSSites.csv";
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(catalogue, error))) {
-        // Written aside and renamed, so a half-written catalogue never shows.
-        const std::string temporary = catalogue + ".new";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(bundledCatalogue.data(), static_cast<std::streamsize>(bundledCatalogue.size()));
-            if (!out) return FALSE;
-        }
-        if (::rename(temporary.c_str(), catalogue.c_str()) != 0) return FALSE;
-    }
+    MakeParentDirectories(root);
+    if (!UsePrivateDirectory(root, why)) return fail();
+    for (const char* folder : {"/MyDevice", "/Windows", "/objects", "/dosdevices"})
+        if (!UsePrivateDirectory(root + folder, why)) return fail();
+    // Kept by a tool that reports the status; only checked here.
+    const std::string run = root + "/run";
+    struct stat info{};
+    if (::lstat(run.c_str(), &info) == 0 && !UsePrivateDirectory(run, why)) return fail();
+    if (!SeedCatalogue(root + "/Windows", bundledCatalogue, why)) return fail();
     return TRUE;
 }
 

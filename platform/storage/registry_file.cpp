@@ -333,6 +333,8 @@ std::string FormatValue(const kvRegistryEntry& entry) {
 bool ParseRegistryFile(std::string_view text, kvRegistryDocument& document, std::string& error) {
     document = kvRegistryDocument{};
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    const std::size_t firstBreak = text.find('\n');
+    document.crlfLineEnds = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
     kvLines lines = SplitLines(text);
     bool headerSeen = false;
     while (!lines.Done()) {
@@ -389,7 +391,14 @@ std::string WriteRegistryFile(const kvRegistryDocument& document) {
             out += '\n';
         }
     }
-    return out;
+    if (!document.crlfLineEnds) return out;
+    std::string crlf;
+    crlf.reserve(out.size() + out.size() / 16);
+    for (char c : out) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
 }
 
 bool IsWritableRegistryName(std::wstring_view name) {

@@ -41,6 +41,8 @@ struct kvRegistryKey {
 struct kvRegistryDocument {
     std::vector<std::string> preamble;  // comment lines before the first key
     std::vector<kvRegistryKey> keys;
+    // Lines end as the file's first line did: CR LF, or LF (a new file).
+    bool crlfLineEnds = false;
 };
 
 // False, with the line number and what is wrong in error, when text is not a

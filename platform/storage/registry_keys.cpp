@@ -1,35 +1,45 @@
 #include "platform/storage/registry_keys.h"
 
-#include "platform/kernel/text.h"
+#include <cwctype>
 
 namespace {
 
-std::vector<std::wstring> PathParts(std::wstring_view path) {
-    std::vector<std::wstring> parts;
-    std::wstring part;
-    for (wchar_t c : path) {
-        if (c == L'\\') {
-            if (!part.empty()) parts.push_back(std::move(part));
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty()) parts.push_back(std::move(part));
-    return parts;
+// The next part of a key path ("Software" of "\\Software\\Korvex"), past
+// empty parts; empty at the end.
+std::wstring_view NextPart(std::wstring_view& path) {
+    while (!path.empty() && path.front() == L'\\') path.remove_prefix(1);
+    std::size_t end = path.find(L'\\');
+    std::wstring_view part = path.substr(0, end);
+    path.remove_prefix(part.size());
+    return part;
 }
 
-bool SamePath(std::wstring_view a, std::wstring_view b) {
-    std::vector<std::wstring> left = PathParts(a), right = PathParts(b);
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (CompareWideNoCase(left[i].c_str(), right[i].c_str()) != 0) return false;
+bool SameTextNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i])))
+            return false;
     return true;
 }
 
-bool SameName(std::wstring_view a, std::wstring_view b) {
-    return CompareWideNoCase(std::wstring(a).c_str(), std::wstring(b).c_str()) == 0;
+std::wstring_view LastPart(std::wstring_view path) {
+    while (!path.empty() && path.back() == L'\\') path.remove_suffix(1);
+    std::size_t slash = path.rfind(L'\\');
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
 }
+
+// Part by part, without copying, the last part first (keys that differ
+// mostly differ there): a document may hold thousands of keys.
+bool SamePath(std::wstring_view a, std::wstring_view b) {
+    if (!SameTextNoCase(LastPart(a), LastPart(b))) return false;
+    for (;;) {
+        std::wstring_view left = NextPart(a), right = NextPart(b);
+        if (left.empty() || right.empty()) return left.empty() && right.empty();
+        if (!SameTextNoCase(left, right)) return false;
+    }
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b) { return SameTextNoCase(a, b); }
 
 kvRegistryEntry* FindValue(kvRegistryDocument& document, std::wstring_view path, std::wstring_view name) {
     kvRegistryEntry* found = nullptr;
@@ -45,7 +55,7 @@ kvRegistryEntry* FindValue(kvRegistryDocument& document, std::wstring_view path,
 
 std::wstring NormalizeRegistryPath(std::wstring_view path) {
     std::wstring out;
-    for (const auto& part : PathParts(path)) {
+    for (std::wstring_view part = NextPart(path); !part.empty(); part = NextPart(path)) {
         if (!out.empty()) out += L'\\';
         out += part;
     }

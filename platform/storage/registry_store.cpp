@@ -6,17 +6,22 @@
 // no two saves interleave. The lock file is separate because a save replaces
 // registry.reg by rename, and a lock on the old inode would guard nothing.
 // Each call opens the lock file anew, so threads of one process exclude each
-// other too (a flock belongs to the open file).
+// other too (a flock belongs to the open file). A transaction holds the lock
+// and one parsed copy across many calls of its thread and saves once.
 //
-// A save writes registry.reg.tmp, fsyncs it, renames it over registry.reg and
-// fsyncs the directory: a crash at any point leaves the old file or the new
-// one, never a torn one.
+// A save writes registry.reg.tmp, created new and private (O_EXCL, so a file
+// someone put there is never written through or renamed into place), fsyncs
+// it, renames it over registry.reg and fsyncs the directory: a crash at any
+// point leaves the old file or the new one, never a torn one.
 //
-// A file that does not parse is never overwritten: it is renamed to
-// registry.reg.bad (or .bad.1, .bad.2 ... when that is taken), a debug line
-// says so, and the call goes on with an empty registry, so defaults apply. A
-// file that cannot be read at all (permissions, I/O) fails the call instead,
-// and nothing is written.
+// Outside input. registry.reg is opened without blocking and read only when
+// fstat finds a regular file of at most 16 MB; the lock file is used only when
+// it is a regular file of this user. A file that does not parse, or is not a
+// regular file, or is larger than that, is never overwritten: it is renamed
+// to registry.reg.bad (or .bad.1, .bad.2 ... when that is taken), a debug
+// line says so, and the call goes on with an empty registry, so defaults
+// apply. A file that cannot be read at all (permissions, I/O) fails the call
+// instead, and nothing is written.
 #include "platform/storage/registry_store.h"
 
 #include <fcntl.h>
@@ -30,73 +35,58 @@
 
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/descriptor.h"
+#include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 
 namespace {
 
-LSTATUS ErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return ERROR_FILE_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case ELOOP:
-            return ERROR_ACCESS_DENIED;
-        default:
-            return ERROR_GEN_FAILURE;
-    }
+constexpr off_t kLargestRegistryFile = 16 * 1024 * 1024;
+
+// A failure of the system call that set errno, said in the system's words.
+LSTATUS SystemFailure(int error, std::string& failure) {
+    failure = std::strerror(error);
+    return static_cast<LSTATUS>(FileErrorFromErrno(error));
 }
 
-// The whole file; ERROR_FILE_NOT_FOUND when there is none.
-LSTATUS ReadWholeFile(const std::string& path, std::string& text) {
-    kvCDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) return ErrorFromErrno(errno);
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-        ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return ErrorFromErrno(errno);
-        if (count == 0) return ERROR_SUCCESS;
-        text.append(buffer, static_cast<std::size_t>(count));
-    }
+LSTATUS Failure(LSTATUS status, const char* what, std::string& failure) {
+    failure = what;
+    return status;
 }
 
-bool WriteAll(int descriptor, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-LSTATUS SaveAtomically(const std::string& directory, const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        kvCDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (file.Get() < 0) return ErrorFromErrno(errno);
-        if (!WriteAll(file.Get(), text) || ::fsync(file.Get()) != 0) {
-            ::unlink(temporary.c_str());
-            return ERROR_GEN_FAILURE;
+// Opens the lock file, made new when missing. One that is not a regular file
+// of this user (put there by someone else) is removed and made anew, so it
+// can neither block nor redirect anything.
+int OpenLockFile(const std::string& path, LSTATUS& status, std::string& failure) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        if (descriptor >= 0) {
+            struct stat info{};
+            if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+                return descriptor;
+            ::close(descriptor);
+        } else if (errno != ELOOP && errno != ENXIO && errno != EISDIR) {
+            status = SystemFailure(errno, failure);
+            return -1;
         }
+        NKDbgPrintfW(L"[DGPS] registry: %s is not this user's own file; made anew\n",
+                     Utf8ToWide(path).c_str());
+        if (::unlink(path.c_str()) != 0) break;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        LSTATUS error = ErrorFromErrno(errno);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    kvCDescriptor parent(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (parent.Get() >= 0) ::fsync(parent.Get());
-    return ERROR_SUCCESS;
+    status = Failure(ERROR_ACCESS_DENIED, "registry.reg.lock is not the user's own file", failure);
+    return -1;
 }
 
-// Under the lock: moves the unreadable file out of the way, never over
-// another kept file.
+int LockExclusive(int descriptor) {
+    int locked;
+    do {
+        locked = ::flock(descriptor, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    return locked;
+}
+
+// Under the lock: moves the unusable file out of the way, never over another
+// kept file.
 void SetAside(const std::string& path, const std::string& problem) {
     std::string kept = path + ".bad";
     struct stat info{};
@@ -106,35 +96,187 @@ void SetAside(const std::string& path, const std::string& problem) {
                  Utf8ToWide(problem).c_str(), Utf8ToWide(kept).c_str());
 }
 
+enum class kvEReadOutcome { Read, Missing, Unusable, Failed };
+
+// The whole file, when it is a regular file of a registry's size. Unusable,
+// with problem saying why, for anything else that is there.
+kvEReadOutcome ReadRegistryText(const std::string& path, std::string& text, std::string& problem, int& error) {
+    kvCDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.Get() < 0) {
+        error = errno;
+        if (error == ENOENT) return kvEReadOutcome::Missing;
+        if (error == ELOOP || error == ENXIO) {
+            problem = std::strerror(error);
+            return kvEReadOutcome::Unusable;
+        }
+        return kvEReadOutcome::Failed;
+    }
+    struct stat info{};
+    if (::fstat(file.Get(), &info) != 0) {
+        error = errno;
+        return kvEReadOutcome::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+        return kvEReadOutcome::Unusable;
+    }
+    if (info.st_size > kLargestRegistryFile) {
+        problem = "larger than 16 MB";
+        return kvEReadOutcome::Unusable;
+    }
+    text.clear();
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            error = errno;
+            return kvEReadOutcome::Failed;
+        }
+        if (count == 0) return kvEReadOutcome::Read;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > static_cast<std::size_t>(kLargestRegistryFile)) {
+            problem = "larger than 16 MB";
+            return kvEReadOutcome::Unusable;
+        }
+    }
+}
+
+bool WriteAll(int descriptor, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+LSTATUS SaveAtomically(const std::string& directory, const std::string& path, const std::string& text,
+                       std::string& failure) {
+    const std::string temporary = path + ".tmp";
+    // Under the lock no save of ours is using it: whatever is there is left
+    // from a killed save or was put there by someone else.
+    ::unlink(temporary.c_str());
+    {
+        kvCDescriptor file(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+        if (file.Get() < 0) return SystemFailure(errno, failure);
+        if (!WriteAll(file.Get(), text) || ::fsync(file.Get()) != 0 || ::close(file.Release()) != 0) {
+            LSTATUS error = SystemFailure(errno, failure);
+            ::unlink(temporary.c_str());
+            return error;
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        LSTATUS error = SystemFailure(errno, failure);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    kvCDescriptor parent(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.Get() >= 0) ::fsync(parent.Get());
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
-LSTATUS EditRegistryFile(const std::function<LSTATUS(kvRegistryDocument& document, bool& changed)>& edit) {
-    const std::string directory = PrefixRoot();
-    const std::string path = directory + "/registry.reg";
-    kvCDescriptor lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.Get() < 0) return ErrorFromErrno(errno);
-    int locked;
-    do {
-        locked = ::flock(lock.Get(), LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) return ERROR_GEN_FAILURE;
-    // The lock goes with the descriptor, after any save below.
-
+// The lock and one parsed copy of the file.
+struct kvCRegistryTransaction::State {
+    std::string directory = PrefixRoot();
+    std::string path = directory + "/registry.reg";
+    int lock = -1;
     kvRegistryDocument document;
-    std::string text;
-    LSTATUS read = ReadWholeFile(path, text);
-    if (read == ERROR_SUCCESS) {
-        std::string problem;
-        if (!ParseRegistryFile(text, document, problem)) {
-            SetAside(path, problem);
-            document = kvRegistryDocument{};
+    LSTATUS status = ERROR_SUCCESS;  // why the file could not be locked or read
+    std::string failure;
+    bool changed = false;
+
+    State() = default;
+    ~State() {
+        if (lock >= 0) ::close(lock);  // lets the lock go
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // Takes the lock and reads the file.
+    void Load() {
+        lock = OpenLockFile(path + ".lock", status, failure);
+        if (lock < 0) return;
+        if (LockExclusive(lock) != 0) {
+            status = SystemFailure(errno, failure);
+            return;
         }
-    } else if (read != ERROR_FILE_NOT_FOUND) {
-        return read;
+        std::string text, problem;
+        int error = 0;
+        switch (ReadRegistryText(path, text, problem, error)) {
+            case kvEReadOutcome::Missing:
+                return;
+            case kvEReadOutcome::Failed:
+                status = SystemFailure(error, failure);
+                return;
+            case kvEReadOutcome::Unusable:
+                SetAside(path, problem);
+                return;
+            case kvEReadOutcome::Read:
+                if (!ParseRegistryFile(text, document, problem)) {
+                    SetAside(path, problem);
+                    document = kvRegistryDocument{};
+                }
+                return;
+        }
     }
 
-    bool changed = false;
-    LSTATUS result = edit(document, changed);
-    if (result != ERROR_SUCCESS || !changed) return result;
-    return SaveAtomically(directory, path, WriteRegistryFile(document));
+    LSTATUS Save() {
+        if (status != ERROR_SUCCESS || !changed) return status;
+        changed = false;
+        return status = SaveAtomically(directory, path, WriteRegistryFile(document), failure);
+    }
+};
+
+namespace {
+
+thread_local kvCRegistryTransaction::State* currentTransaction = nullptr;
+
+}  // namespace
+
+kvCRegistryTransaction::kvCRegistryTransaction() {
+    if (currentTransaction) return;
+    state = std::make_unique<State>();
+    state->Load();
+    currentTransaction = state.get();
+}
+
+kvCRegistryTransaction::~kvCRegistryTransaction() {
+    if (state) currentTransaction = nullptr;
+}
+
+LSTATUS kvCRegistryTransaction::Commit() {
+    if (!state) return ERROR_SUCCESS;
+    return state->Save();
+}
+
+const std::string& kvCRegistryTransaction::FailureText() const {
+    static const std::string none;
+    return state ? state->failure : none;
+}
+
+LSTATUS EditRegistryFile(const std::function<LSTATUS(kvRegistryDocument& document, bool& changed)>& edit) {
+    if (kvCRegistryTransaction::State* transaction = currentTransaction) {
+        if (transaction->status != ERROR_SUCCESS) return transaction->status;
+        bool changed = false;
+        LSTATUS result = edit(transaction->document, changed);
+        if (result == ERROR_SUCCESS && changed) transaction->changed = true;
+        return result;
+    }
+    kvCRegistryTransaction::State single;
+    single.Load();
+    if (single.status != ERROR_SUCCESS) return single.status;
+    LSTATUS result = edit(single.document, single.changed);
+    if (result != ERROR_SUCCESS) return result;
+    return single.Save();
 }

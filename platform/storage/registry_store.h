@@ -9,5 +9,7 @@
 
 // Runs edit on the file's current contents under the lock; when edit sets
 // changed and returns ERROR_SUCCESS, saves the result before the lock is
-// let go. Returns edit's result, or why the file could not be read or saved.
+// let go. Inside a kvCRegistryTransaction of this thread, edit works on the
+// transaction's copy instead and nothing is read or saved. Returns edit's
+// result, or why the file could not be read or saved.
 LSTATUS EditRegistryFile(const std::function<LSTATUS(kvRegistryDocument& document, bool& changed)>& edit);

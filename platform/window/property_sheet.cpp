@@ -36,12 +36,25 @@ LRESULT CALLBACK FrameProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(handle, message, wParam, lParam);
 }
 
-void NotifyPage(const kvSSheetState& sheet, const kvSSheetPage& page, UINT code) {
+// The page's answer (its dialog result).
+LRESULT NotifyPage(const kvSSheetState& sheet, const kvSSheetPage& page, UINT code) {
     PSHNOTIFY notice{};
     notice.hdr.hwndFrom = sheet.frame;
     notice.hdr.idFrom = 0;
     notice.hdr.code = code;
-    SendMessageW(page.dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+    return SendMessageW(page.dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+}
+
+// Tells the pages in order; -1 when all took it, else the index of the page
+// that refused an apply (the pages after it are not told).
+int TellPages(kvSSheetState& sheet, UINT code) {
+    for (std::size_t i = 0; i < sheet.pages.size(); ++i) {
+        if (!IsWindow(sheet.pages[i].dialog)) continue;
+        LRESULT answer = NotifyPage(sheet, sheet.pages[i], code);
+        if (code == PSN_APPLY && (answer == PSNRET_INVALID || answer == PSNRET_INVALID_NOCHANGEPAGE))
+            return answer == PSNRET_INVALID ? static_cast<int>(i) : sheet.active;
+    }
+    return -1;
 }
 
 bool BuildPages(const PROPSHEETHEADERW& header, kvSSheetState& sheet) {
@@ -113,14 +126,20 @@ INT_PTR PropertySheetW(const PROPSHEETHEADERW* header) {
     kvSShownSheet shown{thread, sheet};
     kvShowSheetPage(sheet, header->nStartPage < header->nPages ? static_cast<int>(header->nStartPage) : 0);
 
-    // A quit request ends the sheet as Cancel, so every page still gets to
-    // shut down what it started.
-    if (!kvRunModalLoop([&] { return sheet.end != kvSSheetState::kvEEnd::None; }))
-        sheet.end = kvSSheetState::kvEEnd::Cancel;
-    bool accepted = sheet.end == kvSSheetState::kvEEnd::Ok;
-    sheet.closing = true;
-    kvNotifyModelChanged();
-    for (const kvSSheetPage& page : sheet.pages)
-        if (IsWindow(page.dialog)) NotifyPage(sheet, page, accepted ? PSN_APPLY : PSN_RESET);
-    return accepted ? 1 : 0;
+    for (;;) {
+        // A quit request ends the sheet as Cancel, so every page still gets
+        // to shut down what it started.
+        if (!kvRunModalLoop([&] { return sheet.end != kvSSheetState::kvEEnd::None; }))
+            sheet.end = kvSSheetState::kvEEnd::Cancel;
+        const bool accepted = sheet.end == kvSSheetState::kvEEnd::Ok;
+        sheet.closing = true;
+        kvNotifyModelChanged();
+        const int refusedOn = TellPages(sheet, accepted ? PSN_APPLY : PSN_RESET);
+        if (refusedOn < 0) return accepted ? 1 : 0;
+        // Refused: the sheet stays open for another OK or a Cancel.
+        sheet.end = kvSSheetState::kvEEnd::None;
+        sheet.closing = false;
+        if (refusedOn != sheet.active) kvShowSheetPage(sheet, refusedOn);
+        kvNotifyModelChanged();
+    }
 }

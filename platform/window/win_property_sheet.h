@@ -65,6 +65,11 @@ constexpr UINT PSN_APPLY = PSN_FIRST - 2;      // OK: to every page whose dialog
 constexpr UINT PSN_RESET = PSN_FIRST - 3;      // Cancel: to every page whose dialog exists
 
 constexpr LRESULT PSNRET_NOERROR = 0;
+// A page's answer to PSN_APPLY that keeps the sheet open; the pages after it
+// are not told. INVALID makes the refusing page the active one,
+// INVALID_NOCHANGEPAGE leaves the active page as it is.
+constexpr LRESULT PSNRET_INVALID = 1;
+constexpr LRESULT PSNRET_INVALID_NOCHANGEPAGE = 2;
 
 // What a page's WM_NOTIFY lParam points to.
 struct PSHNOTIFY {
@@ -76,7 +81,8 @@ struct PSHNOTIFY {
 // dispatched, on page nStartPage. A page's dialog is built the first time it
 // is shown (WM_INITDIALOG, then PSN_SETACTIVE); every later switch sends
 // PSN_SETACTIVE. OK sends PSN_APPLY, Cancel (or a quit request) PSN_RESET to
-// every page whose dialog exists, in page order; then the dialogs are
+// every page whose dialog exists, in page order (a page that refuses the
+// apply keeps the sheet open and ends the round); then the dialogs are
 // destroyed and the call returns: 1 after OK, 0 after Cancel, -1 when the
 // header is unusable (no pages, a missing template, a sheet already shown).
 INT_PTR PropertySheetW(const PROPSHEETHEADERW* header);

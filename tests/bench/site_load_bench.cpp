@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/kernel/text.h"
+#include "tests/bench/bench_prefix.h"
 #include "sites/site_catalogue.h"
 
 namespace {
@@ -63,18 +64,7 @@ BENCHMARK(LoadSiteFile)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-    InitTextLocale();
-    std::string prefix = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-    if (!::mkdtemp(prefix.data())) return 1;
-    std::filesystem::create_directories(prefix + "/MyDevice");
-    ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
-    ::unsetenv("OSTREL_DEBUG_LOG");
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::error_code error;
-    std::filesystem::remove_all(prefix, error);
-    return 0;
+    return RunBenchmarksInTemporaryPrefix(argc, argv, [](const std::string& prefix) {
+        return std::filesystem::create_directories(prefix + "/MyDevice");
+    });
 }

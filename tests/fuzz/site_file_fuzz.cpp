@@ -6,6 +6,7 @@
 //   build/fuzz/tests/fuzz/site_file_fuzz -max_total_time=60
 #include <stdlib.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
@@ -64,6 +65,9 @@ void CheckIndices(const kvCSiteCatalogue& catalogue) {
             const kvCBeaconSite* found = catalogue.FindSiteById(id);
             Check(id == 0 ? found == nullptr
                           : found && (found->GetStationId() == id || found->GetSecondStationId() == id));
+            // Every site under an identifier is kept, once.
+            const kvCSiteList& all = catalogue.FindSitesById(id);
+            Check(id == 0 ? all.empty() : std::count(all.begin(), all.end(), site.get()) == 1);
         }
     }
 }

@@ -34,6 +34,7 @@ no words for a value|ostrel-ctl sites --limit |
 tune modes|ostrel-ctl tune |--help auto frequency site
 after a port option|ostrel-ctl --port COM1: tune s|site
 tune site options|ostrel-ctl tune site Helgoland --|--country --frequency --interval
+tune auto options|ostrel-ctl tune auto |--interval
 status options|ostrel-ctl status --f|--follow
 ports of the prefix, dangling ones too|ostrel-ctl --port COM|COM2: COM5:
 CASES

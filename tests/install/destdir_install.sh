@@ -2,7 +2,7 @@
 # Installs the build into a temporary root (DESTDIR) as a package would and
 # runs the installed programs from there, far from the build tree.
 #   destdir_install.sh BUILD_DIR SOURCE_DIR PROGRAM...
-# With ostrel-ctl among the programs, it also lists sites from the installed
+# With ostrel-ctl among the programs, it also lists sites, from the installed
 # catalogue and positions.
 set -euo pipefail
 build=$1 source=$2
@@ -52,17 +52,24 @@ echo "$version"
 
 for program in "${programs[@]}"; do
   [ "$program" = ostrel-ctl ] || continue
-  sites=$("$root/usr/bin/ostrel-ctl" sites --limit 3) || fail "ostrel-ctl sites --limit 3 failed"
-  echo "$sites"
-  [ -n "$sites" ] || fail "ostrel-ctl sites listed nothing"
-  # Distances need the positions file, which only the installed share/ostrel has.
-  near=$("$root/usr/bin/ostrel-ctl" sites --near 53.55,9.99 --limit 3 --json) ||
-    fail "ostrel-ctl sites --near failed"
-  python3 - "$near" <<'PY' || fail "ostrel-ctl sites --near gave no distances: $near"
+  ctl=$root/usr/bin/ostrel-ctl
+  sites=$("$ctl" sites --limit 3 --json) || fail "ostrel-ctl sites --limit 3 failed"
+  "$ctl" sites --limit 3
+  near=$("$ctl" sites --near 53.55,9.99 --limit 3 --json) || fail "ostrel-ctl sites --near failed"
+  # The programs carry the catalogue too: a catalogue and positions of the
+  # installed tree's own show that it reads them from there.
+  share=$root/usr/share/ostrel
+  printf 'Testland,Republic of Testing,Installed Beacon,100,300000,901,902\n' >"$share/DGPSSites.csv"
+  printf 'country\tbeacon\tfrequency_hz\tlatitude\tlongitude\nRepublic of Testing\tInstalled Beacon\t300000\t53.55\t9.99\n' \
+    >"$share/DGPSSitePositions.tsv"
+  installed=$("$ctl" sites --near 53.55,9.99 --json) || fail "ostrel-ctl sites on the installed files failed"
+  python3 - "$sites" "$near" "$installed" <<'PY' || fail "unexpected sites: $sites / $near / $installed"
 import json, sys
-sites = json.loads(sys.argv[1])
-assert len(sites) == 3, sites
-assert all(isinstance(site["distance_km"], (int, float)) for site in sites), sites
+sites, near, installed = (json.loads(text) for text in sys.argv[1:])
+assert len(sites) == 3 and all(site["distance_km"] is None for site in sites), sites
+assert len(near) == 3 and all(isinstance(site["distance_km"], (int, float)) for site in near), near
+assert [site["beacon"] for site in installed] == ["Installed Beacon"], installed
+assert installed[0]["distance_km"] < 0.01, installed
 PY
   [ ! -e "$OSTREL_PREFIX" ] || fail "ostrel-ctl created the prefix"
 done

@@ -13,19 +13,26 @@ import time
 
 
 class OstrelSession:
-    def __init__(self, ostrel, sim, sim_args=("--search-seconds", "2"), width=80, height=24):
+    def __init__(self, ostrel, sim, sim_args=("--search-seconds", "2"), width=80, height=24, env=None,
+                 wrapper="", setup=None):
+        """env: more environment for ostrel; wrapper: a command ostrel runs
+        under (setpriv ...); setup(session): called once the simulator runs,
+        before ostrel starts."""
         self.prefix = tempfile.mkdtemp(prefix="ostrel-tui-")
         self.socket = os.path.join(self.prefix, "tmux.sock")
         self.exit_file = os.path.join(self.prefix, "exit-code")
         self.env = dict(os.environ, OSTREL_PREFIX=self.prefix,
                         OSTREL_DEBUG_LOG=os.path.join(self.prefix, "debug.log"), TERM="xterm-256color")
         self.env.pop("TMUX", None)
+        self.env.update(env or {})
         self.sim = subprocess.Popen([sim, "--port", "COM1:", *sim_args], env=self.env,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.pty = self.sim.stdout.readline().strip()
         if not self.pty:
             raise RuntimeError("ostrel-sim did not start: " + self.sim.stderr.read())
-        command = "%s; echo $? > %s" % (ostrel, self.exit_file)
+        if setup:
+            setup(self)
+        command = "%s %s; echo $? > %s" % (wrapper, ostrel, self.exit_file)
         self.started = time.monotonic()
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-s", "ostrel", command)
         self.pid = None
@@ -43,6 +50,13 @@ class OstrelSession:
     def keys(self, *keys):
         for key in keys:
             self.tmux("send-keys", "-t", "ostrel", key)
+
+    def raw(self, data):
+        """Sends bytes to the program as the terminal would, in one write."""
+        self.tmux("send-keys", "-t", "ostrel", "-H", *("%02x" % b for b in data))
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "ostrel", "-x", str(width), "-y", str(height))
 
     def wait_for(self, text, timeout=15.0, gone=False):
         deadline = time.monotonic() + timeout

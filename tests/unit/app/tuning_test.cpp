@@ -258,7 +258,7 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
 TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     const struct {
         const char* legend;
         DWORD interval;
@@ -283,7 +283,7 @@ TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles
 TEST_F(TuningWithSim, AUserTuneWithoutAcknowledgementWaitsTheSettleTimeAndTheAckWait) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations, {"--drop-acks"}));
     SetSite(L"Skagen", 296.5, 200, 452);
-    manager->tuneMode = 2;
+    manager->tuneMode = kTuneBySite;
     const auto begin = Clock::now();
     EXPECT_FALSE(manager->Tune(1));
     EXPECT_GE(Clock::now() - begin, 4000ms);
@@ -472,7 +472,7 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
 }
 
 TEST_F(LockStateMachine, AHeldLockThatMovesIsIdentifiedAgain) {
-    manager->tuneMode = 0;
+    manager->tuneMode = kTuneAutomatic;
     Queue({SignalStatus(12, L"296.5", 200), FullStatus(452)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), kSiteThenStatus);
@@ -495,6 +495,43 @@ TEST_F(LockStateMachine, AHeldLockThatMovesIsIdentifiedAgain) {
         Queue(step.sentences);
         EXPECT_TRUE(manager->PollStatus());
         EXPECT_EQ(recorder.Take(), step.posted);
+        kvSControllerState state = CopyState(*manager);
+        EXPECT_TRUE(state.locked);
+        EXPECT_EQ(state.beacon, step.beacon);
+    }
+}
+
+TEST_F(LockStateMachine, ASharedIdentifierNamesTheSiteWhereTheReceiverIsLocked) {
+    // Two sites share 440; a lookup by the identifier alone gives Paradip.
+    WriteSiteFile(prefix,
+                  "Africa,Egypt,Alexandria,200,284000,440,320\n"
+                  "Asia,India,Paradip,200,290000,440,121\n");
+    manager->ClearSiteList();
+    ASSERT_TRUE(manager->LoadSiteList());
+    manager->tuneMode = 0;
+    struct Step {
+        const char* legend;
+        std::vector<std::wstring> sentences;
+        const wchar_t* beacon;
+    } steps[] = {
+        {"as the full status says", {SignalStatus(12, L"284.0", 200),
+                                     L"$PCSI,CS0,A,1,284.0,B,200,C,31,12,D,0,440,E,0*00"}, L"Alexandria"},
+        {"a full status without frequency and rate: as the status says",
+         {SignalStatus(3), SignalStatus(12, L"284.0", 200), L"$PCSI,CS0,A,1,,B,,C,31,12,D,0,440,E,0*00"},
+         L"Alexandria"},
+        {"no site heard there: the last, as before", {SignalStatus(3), SignalStatus(12, L"313.0", 100),
+                                                      L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0,440,E,0*00"},
+         L"Paradip"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.legend);
+        Queue(step.sentences);
+        // One poll for each status sentence; the last gains the lock.
+        for (const std::wstring& sentence : step.sentences) {
+            if (sentence.rfind(L"$CRMSS", 0) == 0) {
+                EXPECT_TRUE(manager->PollStatus());
+            }
+        }
         kvSControllerState state = CopyState(*manager);
         EXPECT_TRUE(state.locked);
         EXPECT_EQ(state.beacon, step.beacon);

@@ -15,6 +15,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "tests/support/handle_guard.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/kernel/child_process.h"
 
@@ -244,4 +245,24 @@ TEST(NamedObjects, AnyNameStaysInsideTheObjectsDirectory) {
         EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
     }
     EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, std::wstring(261, L'x').c_str()), nullptr) << "too long";
+}
+
+// On a full file system a new object's page has no room: the open fails with
+// a reason instead of the process dying of SIGBUS at the first store.
+TEST(NamedObjectsSpace, AFullFileSystemFailsTheOpenAndKillsNothing) {
+    TempPrefix prefix;
+    SmallTmpfs disk(prefix.Path() + "/small", 256 << 10);
+    if (!disk.Available()) GTEST_SKIP() << disk.Why();
+    ::setenv("OSTREL_PREFIX", disk.Path().c_str(), 1);
+    disk.Fill();
+    EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, L"kvOstrel.UpdateEvent"), nullptr) << "no room for the directory's page";
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    disk.Free();
+    kvHandle first(CreateEventW(nullptr, TRUE, FALSE, L"kvOstrel.UpdateEvent"));
+    ASSERT_TRUE(first.handle);
+    disk.Fill();
+    EXPECT_EQ(CreateMutexW(nullptr, TRUE, L"_____OSTREL_____"), nullptr) << "no room for the object's page";
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_TRUE(SetEvent(first)) << "what exists goes on working";
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
 }

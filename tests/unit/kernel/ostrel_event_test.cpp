@@ -79,3 +79,16 @@ TEST(OstrelEvent, CreatesTheProgramsKindByName) {
         CloseHandle(event);
     }
 }
+
+// A prefix that is not there is not made: the tool says so with a status of
+// its own, neither "done" (0) nor "timed out" (1).
+TEST(OstrelEvent, AMissingPrefixIsSaidAndNotCreated) {
+    TempPrefix prefix;
+    const std::string missing = prefix.Path() + "/not-there";
+    for (const char* command : {"set", "reset", "wait"}) {
+        std::vector<std::string> arguments{OSTREL_EVENT_PATH, command, "kvOstrel.UpdateEvent"};
+        if (std::strcmp(command, "wait") == 0) arguments.insert(arguments.end(), {"--timeout", "0"});
+        EXPECT_EQ(RunProgram(arguments, {"OSTREL_PREFIX=" + missing}), 4) << command;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << command;
+    }
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "serial/serial_port.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/unit/pages/page_fixture.h"
 
 namespace {
@@ -101,7 +102,9 @@ TEST_F(ConfigPage, OpenPortPreparesAndTunesThenCloses) {
 
     // A port that cannot be opened keeps the button as it is.
     ASSERT_TRUE(driver.SelectItem(IDC_INPUT_LIST, L"COM2:"));
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Failed to open port for reading and writing.\n"
+              L"No such link or device: the port leads nowhere (is the receiver plugged in?).");
     EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
     EXPECT_TRUE(Control(IDC_TEST_INPUT, kConfigurePage).enabled);
     CloseSheet(false);
@@ -190,16 +193,18 @@ TEST_F(ConfigPage, TestButtonsReportWithTheAccessWord) {
         {"a free port, both ways", true, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
          L"Able to open port for reading and writing."},
         {"a dangling link", true, IDC_INPUT_LIST, L"COM2:", IDC_TEST_INPUT,
-         L"Failed to open port for reading and writing."},
+         L"Failed to open port for reading and writing.\n"
+         L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
         {"not a terminal", true, IDC_INPUT_LIST, L"COM4:", IDC_TEST_INPUT,
-         L"Failed to open port for reading and writing."},
+         L"Failed to open port for reading and writing.\nNot a serial device."},
         {"separate ports: input reads", false, IDC_INPUT_LIST, L"COM1:", IDC_TEST_INPUT,
          L"Able to open port for reading."},
         {"held by another program", false, IDC_INPUT_LIST, L"COM5:", IDC_TEST_INPUT,
-         L"Failed to open port for reading."},
+         L"Failed to open port for reading.\nIn use by another program."},
         {"output writes", false, IDC_OUTPUT_LIST, L"COM1:", IDC_TEST_OUTPUT, L"Able to open port for writing."},
         {"no link for output", false, IDC_OUTPUT_LIST, L"COM9:", IDC_TEST_OUTPUT,
-         L"Failed to open port for writing."},
+         L"Failed to open port for writing.\n"
+         L"No such link or device: the port leads nowhere (is the receiver plugged in?)."},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.legend);
@@ -326,7 +331,8 @@ TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
         EXPECT_EQ(list->selection, -1) << id;
     }
     // Opening with nothing selected uses an empty name, which fails.
-    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT), L"Failed to open port for reading and writing.");
+    EXPECT_EQ(ClickForMessage(IDC_OPEN_INPUT),
+              L"Failed to open port for reading and writing.\nNo port chosen: scan for available ports first.");
     CloseSheet(false);
 }
 
@@ -393,4 +399,91 @@ TEST_F(ConfigClosing, CancelStopsTheControllerAndSavesNothing) {
     EXPECT_EQ(run.registryAfter.find("BeaconToDevicePort"), std::string::npos) << run.registryAfter;
     EXPECT_FALSE(ReceiverPort().open);
     EXPECT_NE(prefix.DebugLog().find("kvCBeaconReaderThread::Execute ending"), std::string::npos);
+}
+
+namespace {
+
+// OK while the settings cannot be saved: the page shows why, refuses the
+// apply (the sheet stays, the controller runs on, the other pages hear
+// nothing, no quit) and logs it; once the cause is gone, OK saves and ends.
+class ConfigSaveFailure : public PageTest {
+protected:
+    void ExpectRefusedThenSaved(const std::string& root, const std::function<void()>& obstruct,
+                                const std::function<void()>& clear, const std::wstring& reason) {
+        StartProgram();
+        // Every page built, so each would hear an apply and post its quit.
+        ASSERT_TRUE(driver.ShowPage(kTunePage));
+        ASSERT_TRUE(driver.ShowPage(kStatusPage));
+        ASSERT_TRUE(driver.ShowPage(kConfigurePage));
+        const std::string before = ReadFileText(root + "/registry.reg");
+        obstruct();
+
+        ASSERT_TRUE(driver.PressOk());
+        std::optional<kvSMessageBoxView> box = driver.WaitForMessageBox();
+        ASSERT_TRUE(box) << "no message box";
+        EXPECT_EQ(box->text, L"Settings could not be saved: " + reason);
+        ASSERT_TRUE(driver.CloseMessageBox());
+        ASSERT_TRUE(driver.WaitForSheet()) << "the sheet closed";
+        // A quit posted by a page that was told would end the sheet soon
+        // after; a round trip through the queue shows it did not.
+        ASSERT_TRUE(driver.ShowPage(kTunePage));
+        ASSERT_TRUE(driver.ShowPage(kConfigurePage));
+        EXPECT_TRUE(driver.WaitForSheet());
+        EXPECT_FALSE(driver.Finished());
+        EXPECT_TRUE(Manager().running.load());
+        EXPECT_EQ(driver.SheetShows(), 1);
+        EXPECT_EQ(ReadFileText(root + "/registry.reg"), before) << "nothing lost, nothing half-saved";
+        EXPECT_NE(prefix.DebugLog().find("[DGPS] SaveRegistrySettings: settings could not be saved: " +
+                                         WideToUtf8(reason)),
+                  std::string::npos)
+            << prefix.DebugLog();
+
+        clear();
+        CloseSheet(true);
+        EXPECT_NE(ReadFileText(root + "/registry.reg").find("\"TuneMode\"=dword:00000000"), std::string::npos);
+        EXPECT_FALSE(Manager().running.load());
+    }
+
+    // The program's prefix on disk, with the test's sites; the debug output
+    // stays outside it, so it can be written while the disk is full.
+    void UsePrefixOn(const SmallTmpfs& disk) {
+        ::setenv("OSTREL_PREFIX", disk.Path().c_str(), 1);
+        std::filesystem::create_directories(disk.Path() + "/MyDevice");
+        WriteFileText(disk.Path() + "/MyDevice/DGPSSites.csv", kTestSites);
+    }
+};
+
+}  // namespace
+
+TEST_F(ConfigSaveFailure, AnObstacleAtTheTemporarysNameIsSaidAndOkWorksOnceItIsGone) {
+    PutSites();
+    const std::string temporary = prefix.Path() + "/registry.reg.tmp";
+    ExpectRefusedThenSaved(
+        prefix.Path(),
+        [&] {
+            std::filesystem::create_directories(temporary + "/full");  // neither removed nor opened
+        },
+        [&] { std::filesystem::remove_all(temporary); }, L"File exists");
+}
+
+TEST_F(ConfigSaveFailure, AFullDiskIsSaidAndOkWorksOnceThereIsRoom) {
+    SmallTmpfs disk(prefix.Path() + "/small", 1 << 20);
+    if (!disk.Available()) GTEST_SKIP() << disk.Why();
+    UsePrefixOn(disk);
+    ExpectRefusedThenSaved(
+        disk.Path(), [&] { disk.Fill(); }, [&] { disk.Free(); }, L"No space left on device");
+}
+
+TEST_F(ConfigSaveFailure, AReadOnlyPrefixIsSaidAndOkWorksOnceItIsWritable) {
+    SmallTmpfs disk(prefix.Path() + "/small", 1 << 20);
+    if (!disk.Available()) GTEST_SKIP() << disk.Why();
+    // The named objects stay open for writing while the program runs, and a
+    // file system with a file open for writing cannot become read-only: they
+    // get a file system of their own.
+    SmallTmpfs objects(disk.Path() + "/objects", 256 << 10);
+    if (!objects.Available()) GTEST_SKIP() << objects.Why();
+    UsePrefixOn(disk);
+    ExpectRefusedThenSaved(
+        disk.Path(), [&] { ASSERT_TRUE(disk.SetReadOnly(true)); }, [&] { ASSERT_TRUE(disk.SetReadOnly(false)); },
+        L"Read-only file system");
 }

@@ -2,16 +2,20 @@
 // access-mode words, filling a drop-down list, and scanning real ptys.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/beacon_manager.h"
+#include "pages/port_failure.h"
 #include "pages/port_slot.h"
 #include "pages/window_shell.h"
 #include "res/resource_ids.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/unit/kernel/child_process.h"
 
 namespace {
 
@@ -156,4 +160,26 @@ TEST(ScanPorts, LogsOneLinePerPort) {
     EXPECT_EQ(log.find("::"), std::string::npos) << log;
     kvCStringList::RemoveAll(&readable);
     kvCStringList::RemoveAll(&writable);
+}
+
+// A port that another program holds the way this one does (flock and
+// TIOCEXCL) names that program's process; one held without a lock does not.
+TEST(PortFailureReason, NamesTheProcessThatHoldsThePort) {
+    TempPrefix prefix;
+    PtyPair pty;
+    ASSERT_TRUE(pty.LinkAsPort(3));
+    const std::string slave = pty.SlavePath();
+    kvCForkedChild holder([&](int report) {
+        const int held = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        Report(report, held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0 ? 'h' : 'x');
+    });
+    ASSERT_EQ(holder.ReadReport(), 'h');
+    kvCPortSlot slot(nullptr);
+    EXPECT_FALSE(slot.TestPort(L"COM3:", kBeaconLine, GENERIC_READ | GENERIC_WRITE));
+    const DWORD error = GetLastError();
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(PortFailureReason(L"COM3:", error),
+              L"In use by another program (process " + std::to_wstring(holder.Pid()) + L").");
+    holder.Kill();
+    EXPECT_EQ(PortFailureReason(L"COM3:", ERROR_SHARING_VIOLATION), L"In use by another program.");
 }

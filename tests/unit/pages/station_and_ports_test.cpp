@@ -39,7 +39,7 @@ protected:
 // (India, 311.0 kHz, 100 bps); 440 is Alexandria (284.0 kHz) and Paradip.
 TEST_F(StationAndPorts, AutomaticSearchNamesTheSiteHeardAndFollowsAMoveMidLock) {
     PutBundledSites();
-    StartSimulator({"--station", "446", "--switch-to", "440", "--switch-after", "8", "--search-seconds", "1"});
+    StartSimulator({"--station", "446", "--switch-to", "440", "--switch-after", "12", "--search-seconds", "1"});
     StartProgram();
     OpenReceiverPort();
     ASSERT_TRUE(driver.ShowPage(kStatusPage));

@@ -181,7 +181,9 @@ TEST_F(TunePage, AnUnacknowledgedTuneReportsFailureAndKeepsTheMode) {
 }
 
 TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
+    // An empty file of the user's is passed over, so the bundled one goes too.
     PutSites("");
+    Put("Windows/DGPSSites.csv", "");
     SaveSettings({{"TuneMode", DwordValue(2)}});
     PtyPair& pty = LinkPty(1);
     FakeReceiver receiver(pty);
@@ -198,7 +200,7 @@ TEST_F(TunePage, AnEmptyCatalogueOffersNoSiteAndTuningBySiteDoesNothing) {
     }
     // The open had no frequency to tune to (the stored site is none): it
     // tuned automatically, and the mode became automatic.
-    EXPECT_EQ(Manager().tuneMode.load(), 0);
+    EXPECT_EQ(Manager().tuneMode.load(), kTuneAutomatic);
     EXPECT_EQ(Control(IDC_TUNE_AUTOMATIC).check, BST_CHECKED);
     ASSERT_TRUE(driver.Click(IDC_TUNE_BY_SITE));
     ASSERT_TRUE(driver.Click(IDC_TUNE));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/beacon_manager.h"  // kLockThreshold, the program's lock
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
 #include "receiver/reader_thread.h"
@@ -29,7 +30,6 @@ const char kSiteFile[] = "Region A,Country B,Alpha Point,100,313000,491,492\r\n"
 constexpr double kStationKHz = 313.0;
 constexpr LONG kStationRate = 100;
 constexpr LONG kStationId = 491;
-constexpr LONG kLockThreshold = 7;
 
 struct SignalStatus {
     LONG strength = -1, signalToNoise = -1, mskRate = -1;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/beacon_manager.h"  // kLockThreshold, the program's lock
 #include "sim/nmea_text.h"
 #include "sim/receiver_command.h"
 #include "tests/support/sim_process.h"
@@ -25,7 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLockThreshold = 7;
 
 struct SiteLine {
     double kHz;

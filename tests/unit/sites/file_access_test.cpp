@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,14 +83,40 @@ TEST(SiteFile, OpenRefusesDirectoriesMissingFilesAndPathsOutOfThePrefix) {
     EXPECT_TRUE(file.IsOpen());
 }
 
-TEST(SiteFile, FifoWithoutWriterOpensAndReadsAsEmptyWithoutHanging) {
+// A FIFO may never send and /dev/zero never ends: only a regular file is a
+// site file, and finding out must not block.
+TEST(SiteFile, OnlyARegularFileOpensAndTheOthersDoNotHang) {
     TempPrefix prefix;
-    std::string fifo = PutDirectory(prefix, "MyDevice") + "/DGPSSites.csv";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = PutDirectory(prefix, "MyDevice");
+    ASSERT_EQ(::mkfifo((device + "/fifo.csv").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", device + "/zero.csv");
+    PutFile(prefix, "MyDevice/plain.csv", "A,B,C,100,300000,1,2\n");
+    struct Case {
+        const char* legend;
+        const wchar_t* path;
+        bool opens;
+    } cases[] = {
+        {"a FIFO without a writer", L"\\MyDevice\\fifo.csv", false},
+        {"a link to /dev/zero", L"\\MyDevice\\zero.csv", false},
+        {"a regular file", L"\\MyDevice\\plain.csv", true},
+    };
+    for (const Case& c : cases) {
+        kvCFile file;
+        EXPECT_EQ(file.Open(c.path), c.opens ? TRUE : FALSE) << c.legend;
+    }
+}
+
+TEST(SiteFile, SkipIfNextTakesOnlyWhatIsThere) {
     kvCFile file;
-    ASSERT_TRUE(file.Open(L"\\MyDevice\\DGPSSites.csv"));
+    ASSERT_TRUE(file.OpenMemory("\xEF\xBB\xBF" "A,B"));
+    EXPECT_FALSE(file.SkipIfNext("\xEF\xBB\xBE"));
+    EXPECT_TRUE(file.SkipIfNext("\xEF\xBB\xBF"));
     unsigned char byte = 0;
-    EXPECT_EQ(file.Read(&byte, 1), 0u);
+    ASSERT_EQ(file.Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'A');
+    kvCFile shortFile;
+    ASSERT_TRUE(shortFile.OpenMemory("\xEF"));
+    EXPECT_FALSE(shortFile.SkipIfNext("\xEF\xBB\xBF"));
 }
 
 TEST(SiteFile, MemoryBytesReadAsAFile) {

@@ -90,14 +90,37 @@ TEST(SiteSearch, MessageBoxTextIsBuiltInWithoutStringTable) {
     EXPECT_EQ(CountOf(prefix.DebugLog(), "[MessageBox] : Could not open Beacon Site file.\n"), 1);
 }
 
-TEST(SiteSearch, EmptyFileLoadsAsSuccessWithNoSites) {
+// A site file of the user's that yields no site would leave the catalogue
+// empty though the bundled one is there: the next file found serves.
+TEST(SiteSearch, AFileWithNoSiteIsPassedOverForTheNextOne) {
+    const struct {
+        const char* legend;
+        const char* text;
+    } cases[] = {{"empty", ""}, {"blank lines", "\r\n\r\n"}, {"rates of 0 only", "A,B,C,0,300000,1,2\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        TempPrefix prefix;
+        PutFile(prefix, "MyDevice/DGPSSites.csv", c.text);
+        PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+        kvCSiteCatalogue catalogue;
+        EXPECT_TRUE(catalogue.LoadSiteList());
+        EXPECT_EQ(catalogue.allSites.size(), 1u);
+        EXPECT_NE(prefix.DebugLog().find("[DGPS] FindSiteFile: no site in \\MyDevice\\DGPSSites.csv"), std::string::npos)
+            << prefix.DebugLog();
+        EXPECT_NE(prefix.DebugLog().find("loaded \\Windows\\DGPSSites.csv"), std::string::npos) << prefix.DebugLog();
+    }
+}
+
+TEST(SiteSearch, AByteOrderMarkAtTheStartIsNotPartOfTheFirstRegion) {
     TempPrefix prefix;
-    PutFile(prefix, "MyDevice/DGPSSites.csv", "");
-    PutFile(prefix, "Windows/DGPSSites.csv", kSiteB);
+    PutFile(prefix, "MyDevice/DGPSSites.csv",
+            "\xEF\xBB\xBF" "Africa,Egypt,Ras Gharib,100,298000,1,2\nAsia,Japan,Daio,200,300000,3,4\n");
     kvCSiteCatalogue catalogue;
-    EXPECT_TRUE(catalogue.LoadSiteList());
-    EXPECT_TRUE(catalogue.allSites.empty());
-    EXPECT_TRUE(catalogue.sitesByRegion.empty());
+    ASSERT_TRUE(catalogue.LoadSiteList());
+    ASSERT_EQ(catalogue.allSites.size(), 2u);
+    EXPECT_EQ(std::wstring(catalogue.allSites[0]->GetRegion()), L"Africa");
+    EXPECT_TRUE(catalogue.sitesByRegion.contains(L"Africa"));
+    EXPECT_EQ(std::wstring(catalogue.allSites[1]->GetRegion()), L"Asia");
 }
 
 TEST(SiteSearch, NothingFoundIsOnlyADebugLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "res/dialogs.h"
+#include "res/resource_ids.h"
 #include "tui/screen_layout.h"
 
 namespace {
@@ -144,4 +145,56 @@ TEST(ScreenLayout, WrapNeverCutsText) {
         {L"rows run out: the rest on one row", L"a\nb\nc", 5, 2, {L"a", L"b c"}},
     };
     for (const Case& c : cases) EXPECT_EQ(WrapText(c.text, c.width, c.lines), c.expected) << c.legend;
+}
+
+// Boxes placed edge to edge in dialog units each get their own rows: the
+// upper one's bottom edge, then the lower one's top edge, and the page one
+// row taller for it.
+TEST(ScreenLayout, TouchingBoxesKeepEveryEdge) {
+    kvSUiView view = SheetView(0);
+    kvSScreen screen = RenderScreen(view, 80, 24, {});
+    // Input box: 4,38 to 83 -> rows 7..12; output box from 83 -> rows 13..18.
+    EXPECT_EQ(screen.grid.At(7, 3).character, L'┌');
+    EXPECT_EQ(screen.grid.At(12, 3).character, L'└');
+    EXPECT_EQ(screen.grid.At(13, 3).character, L'┌');
+    EXPECT_EQ(screen.grid.At(18, 3).character, L'└');
+    EXPECT_NE(screen.grid.RowText(19).find(L"KORVEX"), std::wstring::npos);
+    EXPECT_NE(screen.grid.RowText(22).find(L"[ OK ]  [ Cancel ]"), std::wstring::npos);
+    // The other pages keep the OK row where the tallest page puts it.
+    for (int page : {1, 2})
+        EXPECT_NE(RenderScreen(SheetView(page), 80, 24, {}).grid.RowText(22).find(L"[ OK ]"), std::wstring::npos)
+            << page;
+}
+
+// A pop-up list stays on the page, clear of OK/Cancel and the key help,
+// opens upwards where there is more room, and scrolls to its highlighted item.
+TEST(ScreenLayout, PopupListsStayAboveTheButtonsWithTheHighlightShown) {
+    kvSUiView view = SheetView(1);
+    kvSControlView& countries = ControlWithId(view, IDC_COUNTRY_LIST);
+    for (int i = 0; i < 40; ++i) countries.items.push_back({L"Country " + std::to_wstring(i), i});
+    const kvSScreen closed = RenderScreen(view, 80, 24, {});
+    for (int highlighted : {0, 20, 39}) {
+        const kvSScreen screen = RenderScreen(view, 80, 24, {countries.window, highlighted});
+        EXPECT_EQ(screen.grid.RowText(22), closed.grid.RowText(22)) << highlighted;
+        EXPECT_EQ(screen.grid.RowText(23), closed.grid.RowText(23)) << highlighted;
+        int shownRow = -1;
+        int lowest = -1;
+        for (const kvSHitRegion& hit : screen.hits) {
+            if (hit.kind != kvEHitKind::PopupItem) continue;
+            lowest = std::max(lowest, hit.row);
+            if (hit.index == highlighted) shownRow = hit.row;
+        }
+        ASSERT_GE(shownRow, 0) << highlighted;
+        EXPECT_TRUE(screen.grid.At(shownRow, 22).attributes & kCellReverse) << highlighted;
+        // The country list sits on row 12; there is more room above it.
+        EXPECT_LT(lowest, 12) << highlighted;
+    }
+}
+
+TEST(ScreenLayout, FramesFallBackToAscii) {
+    const struct {
+        wchar_t shown;
+        wchar_t fallback;
+    } cases[] = {{L'─', L'-'}, {L'│', L'|'}, {L'┌', L'+'}, {L'┘', L'+'}, {L'x', L'x'}, {L'ř', L'?'}};
+    for (const auto& c : cases) EXPECT_EQ(AsciiFallback(c.shown), c.fallback) << static_cast<int>(c.shown);
 }

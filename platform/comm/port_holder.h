@@ -1,0 +1,7 @@
+#pragma once
+// Who holds a port: the process whose lock on the device node the kernel
+// lists (/proc/locks), as a program that takes ports the way this one does
+// (flock) shows. 0 when no lock is listed for it, or the port leads nowhere.
+#include "platform/kernel/win_types.h"
+
+DWORD kvGetPortLockHolder(LPCWSTR portName);
