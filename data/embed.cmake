@@ -1,5 +1,5 @@
-# Writes OUTPUT, a C++ file defining std::string_view FUNCTION() (declared in
-# HEADER) that returns the bytes of INPUT.
+# Writes OUTPUT, a C++ file whose FUNCTION (declared in HEADER) returns the
+# bytes of INPUT.
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" hexLength)
 math(EXPR size "${hexLength} / 2")
