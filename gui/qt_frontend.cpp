@@ -90,14 +90,14 @@ QtFrontend::~QtFrontend() {
 }
 
 void QtFrontend::Accept(const Input& input) {
-    if (busy) return;  // what the user does while the program is busy is dropped
+    if (blocked) return;  // what the user does while the thread is blocked is dropped
     pending.push_back(input);
 }
 
 bool QtFrontend::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType() || !IsUserInput(event->type())) return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (busy) return true;
+    if (blocked) return true;
     // Keys for the sheet are the sheet's; its message boxes and an open
     // list's pop-up (windows of their own) keep their native keys.
     if (widget->window() != window.get() || QApplication::activePopupWidget()) return false;
@@ -120,7 +120,11 @@ void QtFrontend::Redraw() {
 
 void QtFrontend::Repaint() {
     Redraw();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);  // user input is dropped while busy
+    // The thread is blocked, not waiting for the user: what the user does
+    // now is dropped, the rest (paint, resize) goes on.
+    blocked = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    blocked = false;
 }
 
 void QtFrontend::CursorChanged(HCURSOR cursor) {

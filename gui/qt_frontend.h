@@ -12,7 +12,9 @@
 //
 // Busy. While the model shows the wait cursor the user-interface thread
 // blocks; the model calls BusyTick, which repaints and follows a resize and
-// drops whatever the user does meanwhile.
+// drops whatever the user does meanwhile. A message box that comes up while
+// the wait cursor still shows (one at start-up) waits for the user as any
+// other: input is dropped only while the thread is blocked.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,7 +71,8 @@ private:
     int wakeDescriptor = -1;
     std::deque<Input> pending;
     bool dirty = true;
-    bool busy = false;
+    bool busy = false;     // the wait cursor shows
+    bool blocked = false;  // repainting while the thread is blocked
     bool awaiting = false;
     bool woken = false;
     bool stopping = false;
