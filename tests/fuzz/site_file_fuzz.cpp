@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     kvCSiteCatalogue catalogue;
-    // A file without a site does not count as the catalogue: the search goes on, and here finds none.
-    Check(catalogue.LoadSiteList() == (fromMemory != 0 ? TRUE : FALSE));
+    // A file with no site is passed over, and there is no other to find.
+    Check(catalogue.LoadSiteList() == (fromMemory > 0 ? TRUE : FALSE));
     Check(catalogue.allSites.size() == fromMemory);
     CheckIndices(catalogue);
     catalogue.ClearSiteList();
