@@ -75,7 +75,13 @@ void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
 }  // namespace
 
 kvCBeaconManager::kvCBeaconManager()
-    : receiver(L"COM4:", 4800, 0, 8, 0), statusThread([this] { PollStatus(); }) {
+    : receiver(L"COM4:", 4800, 0, 8, 0),
+      statusThread([this] { PollStatus(); }),
+      staleStatusTimer(
+          kStatusSilence, [this] { return readerThread.LastSignalStatus(); }, [this] { CheckStatusSilence(); }) {
+    readerThread.SetPortLostHandler([this] {
+        if (shell) shell->PortClosed();
+    });
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};
@@ -131,6 +137,7 @@ BOOL kvCBeaconManager::Start() {
     statusThreadStarted = statusThread.StartThread();
     readerThread.AttachReceiver(&receiver);
     readerThreadStarted = readerThread.StartThread();
+    staleStatusTimer.Start();
     return readerThreadStarted;
 }
 
@@ -145,6 +152,7 @@ BOOL kvCBeaconManager::Stop() {
 }
 
 void kvCBeaconManager::EndWorkerThreads(BOOL closePorts) {
+    staleStatusTimer.Stop();
     if (workerThreadsEnded || (!statusThreadStarted && !readerThreadStarted)) return;
     workerThreadsEnded = TRUE;
     if (statusThreadStarted)
@@ -190,6 +198,21 @@ BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise,
 
 void kvCBeaconManager::NotifySiteChanged() {
     if (shell) shell->SiteChanged();
+}
+
+void kvCBeaconManager::CheckStatusSilence() {
+    // IsLinkOpen takes the command lock, so it comes before the state lock.
+    if (activePage != kStatusActive || !IsLinkOpen()) return;
+    {
+        std::lock_guard lock(stateLock);
+        // Under the lock a poll takes to record a report, so a report read
+        // just now is never marked stale.
+        const auto silent = std::chrono::steady_clock::now() - readerThread.LastSignalStatus();
+        if (statusStale || silent < kStatusSilence) return;
+        statusStale = TRUE;
+        locked = FALSE;
+    }
+    NotifyStatusChanged();
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {

@@ -10,7 +10,7 @@
 // by the reader thread's locks. What the controller itself keeps is guarded so:
 //
 //   * stateLock guards currentSite and the receiver state (frequency, mskRate,
-//     signalToNoise, signalStrength, locked). Every reader and writer takes it,
+//     signalToNoise, signalStrength, locked, statusStale). Every reader and writer takes it,
 //     pages included:
 //         std::lock_guard lock(BeaconManager().stateLock);
 //         ... read or change currentSite / frequency / mskRate / ...
@@ -36,6 +36,7 @@
 #include <string>
 
 #include "app/beacon_shell.h"
+#include "app/stale_status_timer.h"
 #include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
@@ -115,6 +116,11 @@ public:
                         LONG* stationId);
     void NotifySiteChanged();
     void NotifyStatusChanged();
+    // While the Status page is shown and the port open: when no signal-status
+    // sentence came for kStatusSilence, the receiver counts as not locked and
+    // its readings as stale until the next report. Run by the stale-status
+    // timer and when the Status page is shown.
+    void CheckStatusSilence();
     // Text id into textBuffer through the shell: its length, 0 when none.
     int LoadText(UINT id);
 
@@ -131,6 +137,8 @@ public:
     LONG signalToNoise = 0;
     LONG signalStrength = 0;
     BOOL locked = FALSE;
+    // No signal-status sentence for kStatusSilence: strength and SNR unknown.
+    BOOL statusStale = FALSE;
     BOOL statusThreadStarted = FALSE;
     BOOL readerThreadStarted = FALSE;
     std::atomic<BOOL> running{FALSE};
@@ -158,6 +166,11 @@ private:
     void EndWorkerThreads(BOOL closePorts);
     void CloseReceiverPorts();
     BOOL workerThreadsEnded = FALSE;
+    // Last, so it stops before the members its check uses go.
+    kvCStaleStatusTimer staleStatusTimer;
 };
+
+// How long the receiver may stay silent before its readings count as stale.
+inline constexpr std::chrono::seconds kStatusSilence{5};
 
 kvCBeaconManager& BeaconManager();

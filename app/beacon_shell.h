@@ -13,6 +13,10 @@ public:
     // user-interface thread and from the status thread.
     virtual void SiteChanged() = 0;
     virtual void StatusChanged() = 0;
+    // The receiver's port was closed because its device went away. Called
+    // from the reader thread. A shell without a port button need only redraw
+    // the status.
+    virtual void PortClosed() { StatusChanged(); }
     // Makes the controller's page objects, at Initialize. FALSE, none left,
     // when they cannot all be made.
     virtual BOOL CreatePages() = 0;

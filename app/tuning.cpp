@@ -117,6 +117,7 @@ BOOL kvCBeaconManager::PollStatus() {
         frequency = readFrequency;
         mskRate = readMskRate;
         if (!read) return FALSE;
+        statusStale = FALSE;
         if (locked && !IsLock(signalToNoise)) {
             locked = FALSE;
             if (mode == kTuneAutomatic) {

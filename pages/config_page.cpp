@@ -262,6 +262,13 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
     ShowPortMessage(IDS_PORT_TEST_OK, access, silent.c_str());
 }
 
+void kvCConfigPage::OnPortClosed(WPARAM, LPARAM) {
+    if (!inputSlot || !outputSlot) return;  // no dialog yet
+    RelabelClosedPorts();
+    if (!inputSlot->IsPortOpen()) EnableWindow(inputTest, TRUE);
+    if (!outputSlot->IsPortOpen() && !IsChecked(samePortCheck)) EnableWindow(outputTest, TRUE);
+}
+
 void kvCConfigPage::OnSamePortClicked() {
     BOOL samePort = IsChecked(samePortCheck);
     ShowGroupTexts(samePort);

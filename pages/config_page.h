@@ -20,6 +20,9 @@ public:
     kvCConfigPage& operator=(const kvCConfigPage&) = delete;
 
     BOOL HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The receiver's port was closed under the page (its device went away):
+    // each slot's button shows what a press would do now.
+    void OnPortClosed(WPARAM wParam, LPARAM lParam);
 
     PROPSHEETPAGEW page{};
 

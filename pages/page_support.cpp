@@ -58,7 +58,8 @@ kvSSiteView ReadCurrentSite() {
 kvSReceiverView ReadReceiverState() {
     kvCBeaconManager& manager = BeaconManager();
     std::lock_guard<std::recursive_mutex> lock(manager.stateLock);
-    return kvSReceiverView{manager.frequency, manager.mskRate, manager.signalStrength, manager.signalToNoise};
+    return kvSReceiverView{manager.frequency, manager.mskRate, manager.signalStrength, manager.signalToNoise,
+                           manager.statusStale};
 }
 
 int ComboCount(HWND list) { return static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0)); }

@@ -79,6 +79,7 @@ struct kvSReceiverView {
     LONG mskRate = 0;
     LONG signalStrength = 0;
     LONG signalToNoise = 0;
+    BOOL stale = FALSE;  // no signal-status sentence for a while
 };
 kvSReceiverView ReadReceiverState();
 

@@ -78,6 +78,10 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_STATUS_CHANGED:
         if (manager.statusPage) manager.statusPage->OnStatusChanged(wParam, lParam);
         return 0;
+    case WM_PORT_CLOSED:
+        if (manager.configPage) manager.configPage->OnPortClosed(wParam, lParam);
+        if (manager.statusPage) manager.statusPage->OnStatusChanged(wParam, lParam);
+        return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -55,6 +55,7 @@ BOOL kvCStatusPage::HandleMessage(HWND window, UINT message, WPARAM, LPARAM lPar
 BOOL kvCStatusPage::HandleNotify(LPARAM lParam) {
     return AnswerSheetNotification(lParam, [this] {
         BeaconManager().activePage = kStatusActive;
+        BeaconManager().CheckStatusSilence();
         ShowSite();
         ShowTuning();
         ShowHealth();
@@ -126,6 +127,13 @@ void kvCStatusPage::ShowHealth() {
         return;
     }
     kvSReceiverView receiver = ReadReceiverState();
+    if (receiver.stale) {
+        // The receiver fell silent: nothing is known until it reports again.
+        SetWindowTextW(lockedField, LoadUserText(IDS_NO, L"No"));
+        SetWindowTextW(signalStrengthField, LoadUserText(IDS_NOT_AVAILABLE, L"N/A"));
+        SetWindowTextW(signalToNoiseField, LoadUserText(IDS_NOT_AVAILABLE, L"N/A"));
+        return;
+    }
     LONG strength = std::max<LONG>(receiver.signalStrength, 0);
     LONG signalToNoise = std::max<LONG>(receiver.signalToNoise, 0);
     ShowNumber(signalStrengthField, strength);

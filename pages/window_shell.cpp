@@ -26,6 +26,10 @@ void kvCWindowShell::StatusChanged() {
     if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_STATUS_CHANGED, 0, 0);
 }
 
+void kvCWindowShell::PortClosed() {
+    if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_PORT_CLOSED, 0, 0);
+}
+
 BOOL kvCWindowShell::CreatePages() {
     manager.configPage = new (std::nothrow) kvCConfigPage(manager.instance);
     manager.tunePage = new (std::nothrow) kvCTunePage(manager.instance);

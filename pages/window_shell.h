@@ -1,7 +1,7 @@
 #pragma once
 // The controller's shell in the program with windows: texts from the
 // string table of the controller's instance, message boxes, the cursor, and
-// the controller's two notifications posted to its main window, whose
+// the controller's notifications posted to its main window, whose
 // procedure (shell.cpp) hands them to the pages. It owns the three page
 // objects: they go when it goes, with the controller.
 #include "app/beacon_manager.h"
@@ -9,6 +9,8 @@
 
 constexpr UINT WM_SITE_CHANGED = WM_USER;
 constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
+// The reader thread closed the receiver's port: its device went away.
+constexpr UINT WM_PORT_CLOSED = WM_USER + 2;
 
 class kvCWindowShell final : public kvIBeaconShell {
 public:
@@ -22,6 +24,7 @@ public:
     HCURSOR SetCursor(HCURSOR cursor) override;
     void SiteChanged() override;
     void StatusChanged() override;
+    void PortClosed() override;
     BOOL CreatePages() override;
 
 private:

@@ -2,8 +2,6 @@
 
 #include <iterator>
 #include <new>
-#include <type_traits>
-#include <variant>
 
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/text.h"
@@ -14,21 +12,6 @@ namespace {
 
 // Room for the longest command (the manual tune with a large frequency).
 constexpr std::size_t kCommandCapacity = 128;
-// Field texts are popped through a buffer of this many characters.
-constexpr unsigned kFieldTextCapacity = kReplyCapacity;
-// "$CRMSS" carries four values; fewer fields is a failed read.
-constexpr unsigned kSignalStatusFields = 4;
-
-// Owns a field list for one read, so every return releases it.
-class kvCFieldList {
-public:
-    kvCFieldList() = default;
-    ~kvCFieldList() { kvCStringList::RemoveAll(&head); }
-    kvCFieldList(const kvCFieldList&) = delete;
-    kvCFieldList& operator=(const kvCFieldList&) = delete;
-
-    kvCStringList* head = nullptr;
-};
 
 }  // namespace
 
@@ -84,22 +67,18 @@ BOOL kvCBeaconReceiver::RequestFullStatus() { return SendCommand(kRequestFullSta
 
 BOOL kvCBeaconReceiver::CancelFullStatus() { return SendCommand(kCancelFullStatusSentence); }
 
-BOOL kvCBeaconReceiver::AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
-    if (replyWait) return replyWait(pattern, reply, capacity);
-    return inputPort->WaitForReply(pattern, reply, capacity);
-}
-
-BOOL kvCBeaconReceiver::ReadReplyFields(const wchar_t* pattern, kvCStringList** list) {
-    kvCStringList::RemoveAll(list);
-    wchar_t reply[kReplyCapacity];
-    if (!AwaitReply(pattern, reply, std::size(reply))) return FALSE;
-    return SplitReplyFields(reply, pattern, list);
+BOOL kvCBeaconReceiver::AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
+    if (replyWait) return replyWait(wanted, reply);
+    const wchar_t* name = ReplyName(wanted);
+    wchar_t text[kReplyCapacity];
+    return inputPort->WaitForReply(name, text, std::size(text)) && ParseReceivedSentence(text, reply) &&
+           reply->kind == wanted;
 }
 
 BOOL kvCBeaconReceiver::WaitForAck() {
     if (!inputPort) return FALSE;
-    wchar_t reply[kReplyCapacity];
-    return AwaitReply(kAcknowledgementName, reply, std::size(reply));
+    kvSReceivedSentence reply;
+    return AwaitReply(kvEReceivedKind::kAcknowledgement, &reply);
 }
 
 BOOL kvCBeaconReceiver::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
@@ -108,20 +87,19 @@ BOOL kvCBeaconReceiver::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoi
     return ReadSignalStatusReply(signalStrength, signalToNoise, frequency, mskRate);
 }
 
-// $CRMSS,27,18,313.0,100*4A : strength, SNR, kHz, bit rate; the checksum is a
-// fifth field and is not read.
+// $CRMSS,27,18,313.0,100*4A : strength, SNR, kHz, bit rate.
 BOOL kvCBeaconReceiver::ReadSignalStatusReply(LONG* signalStrength, LONG* signalToNoise, double* frequency,
                                               LONG* mskRate) {
     if (!inputPort) return FALSE;
-    kvCFieldList fields;
-    ReadReplyFields(kSignalStatusName, &fields.head);
-    bool complete = kvCStringList::GetCount(fields.head) >= kSignalStatusFields;
-    // Missing fields read as zero, so a failed read clears all four.
-    *signalStrength = kvCStringList::PopInteger(&fields.head);
-    *signalToNoise = kvCStringList::PopInteger(&fields.head);
-    *frequency = kvCStringList::PopReal(&fields.head);
-    *mskRate = kvCStringList::PopInteger(&fields.head);
-    return complete ? TRUE : FALSE;
+    kvSReceivedSentence reply;
+    const bool got = AwaitReply(kvEReceivedKind::kSignalStatus, &reply);
+    // No reply reads as zeros, so a failed read clears all four.
+    const kvSSignalStatus status = got ? reply.signalStatus : kvSSignalStatus{};
+    *signalStrength = status.signalStrength;
+    *signalToNoise = status.signalToNoise;
+    *frequency = status.frequency;
+    *mskRate = status.mskRate;
+    return got && reply.complete ? TRUE : FALSE;
 }
 
 // $PCSI,CS0 followed by 13 fields; field 3 is the frequency in kHz, 5 the MSK
@@ -131,25 +109,21 @@ void kvCBeaconReceiver::ReadFullStatus(wchar_t** field1, LONG* field2, double* f
                                        wchar_t** field9, LONG* field10, LONG* stationId, wchar_t** field12,
                                        LONG* field13) {
     if (!inputPort) return;
-    using Field = std::variant<wchar_t**, LONG*, double*>;
-    const Field layout[] = {field1,         field2,        frequency, field4,  mskRate,   field6, signalStrength,
-                            signalToNoise,  field9,        field10,   stationId, field12, field13};
-    kvCFieldList fields;
-    ReadReplyFields(kFullStatusName, &fields.head);
-    // Missing fields read as empty texts, 0 and 0.0.
-    for (const Field& field : layout) {
-        std::visit(
-            [&fields](auto* out) {
-                using Out = std::remove_pointer_t<decltype(out)>;
-                if constexpr (std::is_same_v<Out, wchar_t*>) {
-                    wchar_t buffer[kFieldTextCapacity];
-                    AssignText(out, kvCStringList::PopText(&fields.head, buffer, std::size(buffer)));
-                } else if constexpr (std::is_same_v<Out, LONG>) {
-                    *out = kvCStringList::PopInteger(&fields.head);
-                } else {
-                    *out = kvCStringList::PopReal(&fields.head);
-                }
-            },
-            field);
-    }
+    kvSReceivedSentence reply;
+    // Missing fields, or no reply, read as empty texts, 0 and 0.0.
+    const kvSFullStatus status =
+        AwaitReply(kvEReceivedKind::kFullStatus, &reply) ? reply.fullStatus : kvSFullStatus{};
+    AssignText(field1, status.field1.c_str());
+    AssignText(field4, status.field4.c_str());
+    AssignText(field6, status.field6.c_str());
+    AssignText(field9, status.field9.c_str());
+    AssignText(field12, status.field12.c_str());
+    *field2 = status.field2;
+    *frequency = status.frequency;
+    *mskRate = status.mskRate;
+    *signalStrength = status.signalStrength;
+    *signalToNoise = status.signalToNoise;
+    *field10 = status.field10;
+    *stationId = status.stationId;
+    *field13 = status.field13;
 }

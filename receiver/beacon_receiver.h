@@ -6,6 +6,7 @@
 // Not locked: the reader thread's locked operations serialise every call.
 #include <functional>
 
+#include "receiver/received_sentence.h"
 #include "serial/nmea_port.h"
 
 class kvCBeaconReceiver {
@@ -31,11 +32,11 @@ public:
                         wchar_t** field6, LONG* signalStrength, LONG* signalToNoise, wchar_t** field9,
                         LONG* field10, LONG* stationId, wchar_t** field12, LONG* field13);
 
-    // Waits for a line that holds pattern and leaves the text from the pattern
-    // on in reply (empty when none came). By default the input port's
-    // WaitForReply; the reader thread puts in its own, which keeps queuing
-    // sentences while a wait runs.
-    using ReplyWait = std::function<BOOL(const wchar_t* pattern, wchar_t* reply, unsigned capacity)>;
+    // Waits for a reply of the wanted kind and leaves it, parsed, in *reply;
+    // FALSE when none came. By default the input port's WaitForReply; the
+    // reader thread puts in its own, which keeps queuing sentences while a
+    // wait runs.
+    using ReplyWait = std::function<BOOL(kvEReceivedKind wanted, kvSReceivedSentence* reply)>;
     void SetReplyWait(ReplyWait wait) { replyWait = std::move(wait); }
 
     // One port object for both directions, or two. Call under the reader
@@ -51,9 +52,7 @@ public:
 
 private:
     BOOL SendCommand(const wchar_t* sentence);
-    BOOL AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity);
-    // As the port's ReadFields, through AwaitReply.
-    BOOL ReadReplyFields(const wchar_t* pattern, kvCStringList** list);
+    BOOL AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply);
 
     ReplyWait replyWait;
 };

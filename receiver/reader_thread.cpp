@@ -1,9 +1,19 @@
 // The sentence reader thread and the gatekeeper of the receiver.
 //
-// The thread reads the receiver's input port 16 bytes at a time, pausing
-// 100 ms after each read, and hands the bytes to the sentence assembly
-// (sentence_assembly.cpp); each finished text goes to the sentence queue, from
-// which the input port's ReadLine takes its lines once a receiver is attached.
+// The thread reads the receiver's input port 16 bytes at a time and hands the
+// bytes to the sentence assembly (sentence_assembly.cpp). A read that fills
+// its chunk is followed by the next at once, so the thread keeps up with a
+// full line (4800 baud is 480 bytes a second); only a read that comes back
+// short or empty is followed by the 100 ms pause, so an idle line costs a few
+// wake-ups a second. Each finished text is checked before it is queued: one
+// whose "*hh" is not its checksum is dropped, counted and named in the debug
+// output, as is a sentence that a '$' cut short. The queue is what the input
+// port's ReadLine and the reply waits below take their lines from.
+//
+// A read that fails because the device went away (EIO, a hang-up, the node
+// removed) closes the receiver's port under the command lock, as a failed
+// write does, writes a debug line and tells the controller, which redraws
+// the pages; a port closed by its owner meanwhile is left alone.
 //
 // Locks, all recursive:
 //   commandLock  everything written to the output port, the attach, every
@@ -16,8 +26,8 @@
 //                nothing queued. Waits never interleave, so one never eats
 //                the reply another is waiting for.
 //   queueLock    the sentence queue itself, held only briefly: by the thread
-//                while it appends one text, and by a wait while it takes the
-//                queued lines of one pass (ReadLine pops the queue unlocked).
+//                while it appends one text, and by a wait while it takes
+//                what one pass takes (the queue has no lock of its own).
 // Order: replyLock before queueLock; commandLock is never held with either.
 //
 // Waiting. A wait makes up to ten passes 200 ms apart, as the port's
@@ -25,7 +35,11 @@
 // and queuing meanwhile, so a reply that arrives during the wait is found
 // (holding the queue for the whole wait would stall the thread, and a status
 // poll that began on an empty queue would fail although the receiver reports
-// every second).
+// every second). The first pass looks at once. Each pass takes from the queue
+// what TakeQueuedReply (sentence_queue.h) gives it: a signal-status wait the
+// newest "$CRMSS" (older ones are dropped, so a page shown after a while on
+// another one starts from the current reading), and no wait but the one for
+// an acknowledgement ever takes an acknowledgement.
 //
 // The read itself holds no lock: it may wait for its time-out, and a command
 // must not stall behind it. It reads through the handle taken under the
@@ -45,11 +59,15 @@
 #include "receiver/reader_thread.h"
 
 #include <iterator>
+#include <string>
 
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/kernel/last_error.h"
+#include "platform/kernel/text.h"
+#include "receiver/received_sentence.h"
 #include "receiver/receiver_port.h"
 #include "receiver/receiver_sentences.h"
 #include "receiver/sentence_queue.h"
@@ -137,17 +155,48 @@ DWORD kvCBeaconReaderThread::Execute() {
     ResetEvent(doneEvent);
     while (running) {
         HANDLE device = WithCommandLock([this] { return TakeDeviceToRead(); });
+        bool chunkFilled = false;
         if (device) {
             BYTE chunk[kChunkBytes];
             DWORD count = 0;
-            if (ReadFile(device, chunk, std::size(chunk), &count, nullptr) && count > 0)
-                ProcessReceivedBytes(chunk, count);
+            if (ReadFile(device, chunk, std::size(chunk), &count, nullptr)) {
+                if (count > 0) ProcessReceivedBytes(chunk, count);
+                chunkFilled = count == std::size(chunk);
+            } else if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
+                CloseLostDevice(device);
+            }
         }
-        WaitForSingleObject(stopWake, kPauseMilliseconds);
+        // More is waiting when the chunk came back full.
+        if (!chunkFilled) WaitForSingleObject(stopWake, kPauseMilliseconds);
     }
     SetEvent(doneEvent);
     NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread::Execute ending\n\r");
     return 0;
+}
+
+void kvCBeaconReaderThread::CloseLostDevice(HANDLE device) {
+    std::wstring name;
+    const bool closed = WithCommandLock([&] {
+        kvCBeaconReceiver* attached = receiver;
+        auto* port = attached ? dynamic_cast<kvCReceiverPort*>(attached->inputPort) : nullptr;
+        if (!port || port->DeviceHandle() != device) return false;
+        if (port->GetDeviceName()) name = port->GetDeviceName();
+        port->Close();
+        return true;
+    });
+    if (!closed) return;
+    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: %s closed, its device is gone (a read failed)\n", name.c_str());
+    if (portLost) portLost();
+}
+
+void kvCBeaconReaderThread::SetPortLostHandler(std::function<void()> handler) { portLost = std::move(handler); }
+
+std::chrono::steady_clock::time_point kvCBeaconReaderThread::LastSignalStatus() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastSignalStatus.load()));
+}
+
+void kvCBeaconReaderThread::NoteSignalStatus() {
+    lastSignalStatus = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 // Under commandLock: the attached receiver's open input device, or null.
@@ -160,6 +209,7 @@ HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
     if (device != boundedDevice) {
         BoundReadTimeouts(device);
         boundedDevice = device;
+        NoteSignalStatus();  // silence counts from the opening
     }
     return device;
 }
@@ -168,9 +218,8 @@ void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
     if (attached) {
         // First, so no wait ever pops the queue through the port's own wait.
         kvCCriticalSectionLock lock(replyLock);
-        attached->SetReplyWait([this](const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
-            return AwaitReply(pattern, reply, capacity);
-        });
+        attached->SetReplyWait(
+            [this](kvEReceivedKind wanted, kvSReceivedSentence* reply) { return AwaitReply(wanted, reply); });
     }
     kvCCriticalSectionLock lock(commandLock);
     receiver = attached;
@@ -180,45 +229,58 @@ void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
     }
 }
 
-// Called by the receiver under replyLock. Lines that do not hold the pattern
-// are consumed; only a pass that ends in an empty line counts.
-BOOL kvCBeaconReaderThread::AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity) {
-    if (!reply || capacity == 0) return FALSE;
-    kvCBeaconReceiver* attached = receiver;
-    kvCNmeaPort* input = attached ? attached->inputPort : nullptr;
-    if (input && pattern) {
-        for (int pass = 0; pass < kReplyPasses; ++pass) {
-            Sleep(kReplyPassPause);
-            if (TakeQueuedReply(input, pattern, reply, capacity)) return TRUE;
+// Called by the receiver under replyLock.
+BOOL kvCBeaconReaderThread::AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
+    if (!reply) return FALSE;
+    // A look at once, then one after each of the passes' pauses.
+    for (int pass = 0;; ++pass) {
+        {
+            kvCCriticalSectionLock lock(queueLock);
+            if (TakeQueuedReply(sentenceQueue, wanted, reply)) return TRUE;
         }
+        if (pass == kReplyPasses) return FALSE;
+        Sleep(kReplyPassPause);
     }
-    reply[0] = L'\0';
-    return FALSE;
-}
-
-// One pass of a wait: the queued lines up to the first that holds pattern.
-BOOL kvCBeaconReaderThread::TakeQueuedReply(kvCNmeaPort* input, const wchar_t* pattern, wchar_t* reply,
-                                            unsigned capacity) {
-    wchar_t line[kReplyCapacity];
-    kvCCriticalSectionLock lock(queueLock);
-    for (input->ReadLine(line, std::size(line)); line[0] != L'\0'; input->ReadLine(line, std::size(line)))
-        if (FindReply(line, pattern, reply, capacity)) return TRUE;
-    return FALSE;
 }
 
 BOOL kvCBeaconReaderThread::TakeQueuedAck() {
     kvCCriticalSectionLock lock(replyLock);
     kvCBeaconReceiver* attached = receiver;
     if (!attached || !attached->inputPort) return FALSE;
-    wchar_t reply[kReplyCapacity];
-    return TakeQueuedReply(attached->inputPort, kAcknowledgementName, reply, std::size(reply));
+    kvSReceivedSentence reply;
+    kvCCriticalSectionLock queue(queueLock);
+    return TakeQueuedReply(sentenceQueue, kvEReceivedKind::kAcknowledgement, &reply);
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {
-    assembly.ProcessReceivedBytes(bytes, count, [this](const wchar_t* text) {
-        kvCCriticalSectionLock lock(queueLock);
-        AppendBoundedSentence(sentenceQueue, text);
-    });
+    assembly.ProcessReceivedBytes(
+        bytes, count, [this](const wchar_t* text) { QueueSentence(text); },
+        [this](const wchar_t* text) {
+            if (text[0] == L'$') DropSentence(text, L"cut short by the next '$'");
+        });
+}
+
+// $CRMSS,27,18,313.0,100*4E is queued; $CRMSS,27,18,313.0,100*4A is not.
+void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
+    unsigned carried = 0;
+    unsigned computed = 0;
+    if (CheckSentenceChecksum(text, &carried, &computed) == kvEChecksum::kBad) {
+        wchar_t reason[64];
+        FormatWide(reason, std::size(reason), L"checksum *%02X, the sentence's is %02X", carried, computed);
+        DropSentence(text, reason);
+        return;
+    }
+    kvSReceivedSentence parsed;
+    if (ParseReceivedSentence(text, &parsed) && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete)
+        NoteSignalStatus();
+    kvCCriticalSectionLock lock(queueLock);
+    AppendBoundedSentence(sentenceQueue, text);
+}
+
+void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {
+    const unsigned dropped = ++droppedSentences;
+    NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread: dropped %s: %s (%u dropped)\n", SentenceName(text).c_str(),
+                 reason, dropped);
 }
 
 BOOL kvCBeaconReaderThread::IsInputOpen() {

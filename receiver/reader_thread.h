@@ -2,6 +2,8 @@
 // The sentence reader thread and gatekeeper of the receiver. See the essay at
 // the top of reader_thread.cpp for the locks and who holds them.
 #include <atomic>
+#include <chrono>
+#include <functional>
 
 #include "platform/kernel/threads.h"
 #include "receiver/beacon_receiver.h"
@@ -30,7 +32,7 @@ public:
     void DiscardInput();
     BOOL WaitForAck();
     // Looks once, without waiting, for an acknowledgement among the queued
-    // sentences; the ones before it are consumed, as a wait consumes them.
+    // sentences; it takes what one pass of WaitForAck would take.
     BOOL TakeQueuedAck();
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
@@ -45,8 +47,18 @@ public:
         return action();
     }
 
-    // Sentence assembly on one received chunk (the thread calls it per read).
+    // Sentence assembly on one received chunk (the thread calls it per read):
+    // whole sentences are checked and queued, the others dropped and counted.
     void ProcessReceivedBytes(const BYTE* bytes, DWORD count);
+
+    // Called on the reader thread after it closed the receiver's port because
+    // the device went away (a read failed with the device not connected).
+    void SetPortLostHandler(std::function<void()> handler);
+    // When the last complete signal-status sentence was queued, or when the
+    // thread first read the current device, whichever is later.
+    std::chrono::steady_clock::time_point LastSignalStatus() const;
+    // Sentences dropped so far: wrong checksum, or cut short by a '$'.
+    unsigned DroppedSentences() const { return droppedSentences; }
 
     kvCStringList** sentenceQueue = nullptr;
     HANDLE threadHandle = nullptr;
@@ -62,13 +74,21 @@ public:
 
 private:
     HANDLE TakeDeviceToRead();
+    // Closes the receiver's port when it is still on device, and says why.
+    void CloseLostDevice(HANDLE device);
+    void QueueSentence(const wchar_t* text);
+    void DropSentence(const wchar_t* text, const wchar_t* reason);
+    void NoteSignalStatus();
     // The receiver's reply wait while attached (see reader_thread.cpp).
-    BOOL AwaitReply(const wchar_t* pattern, wchar_t* reply, unsigned capacity);
-    BOOL TakeQueuedReply(kvCNmeaPort* input, const wchar_t* pattern, wchar_t* reply, unsigned capacity);
+    BOOL AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply);
 
     kvCStringList* queueHead = nullptr;
     // Set by RequestStop, so the pause between reads ends at once.
     HANDLE stopWake = nullptr;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
+    std::atomic<std::chrono::steady_clock::rep> lastSignalStatus{0};
+    std::atomic<unsigned> droppedSentences{0};
+    // Set before the thread starts; called on the reader thread.
+    std::function<void()> portLost;
 };

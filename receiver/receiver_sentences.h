@@ -13,8 +13,11 @@ inline constexpr wchar_t kCancelFullStatusSentence[] = L"$PCSI,1,0";
 inline constexpr wchar_t kAcknowledgementName[] = L"$PCSI,ACK";
 // $CRMSS,27,18,313.0,100*4A
 inline constexpr wchar_t kSignalStatusName[] = L"$CRMSS";
+// "$CRMSS" carries four values; fewer is a failed read.
+inline constexpr unsigned kSignalStatusFields = 4;
 // $PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74 (13 fields)
 inline constexpr wchar_t kFullStatusName[] = L"$PCSI,CS0";
+inline constexpr unsigned kFullStatusFields = 13;
 
 // Status intervals above this are refused (compared unsigned).
 inline constexpr unsigned kMaxStatusInterval = 100;

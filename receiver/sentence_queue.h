@@ -1,7 +1,9 @@
 #pragma once
 // The reader thread's sentence queue is a kvCStringList that nobody may read
 // for a long time (the receiver reports every second while the user sits on
-// the Configure page), so appending keeps it bounded.
+// the Configure page), so appending keeps it bounded; and the reply waits
+// take from it what they need, parsed once.
+#include "receiver/received_sentence.h"
 #include "serial/string_list.h"
 
 // Entries the queue keeps: the newest sentences of many seconds of traffic.
@@ -13,3 +15,12 @@ constexpr unsigned kSentenceQueueLimit = 32;
 // nothing but acknowledgements loses its oldest one. The caller holds the
 // queue's lock.
 void AppendBoundedSentence(kvCStringList** queue, const wchar_t* text, unsigned limit = kSentenceQueueLimit);
+
+// One pass of a reply wait over what is queued now; TRUE with *reply when the
+// wanted reply was there. The reply is the first queued one of its kind, or
+// for a signal status the newest (so older readings are dropped). The
+// entries up to and including it are taken, except acknowledgements when
+// the wait is for something else: they stay for the wait that wants them.
+// With no such reply queued, nothing is taken. The caller holds the queue's
+// lock.
+BOOL TakeQueuedReply(kvCStringList** queue, kvEReceivedKind wanted, kvSReceivedSentence* reply);

@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
 # The demo: Ostrel on a simulated receiver, in a throwaway prefix.
+#   bash scripts/demo.sh          in the terminal (ostrel)
+#   bash scripts/demo.sh --gui    in a desktop window (ostrel-gui)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+program=ostrel
+case "${1:-}" in
+  "") ;;
+  --gui) program=ostrel-gui ;;
+  *) echo "usage: demo.sh [--gui]" >&2; exit 2 ;;
+esac
+if [ "$program" = ostrel-gui ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo.sh: --gui needs a display (DISPLAY or WAYLAND_DISPLAY)" >&2
+  exit 1
+fi
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target ostrel ostrel-sim >/dev/null
+cmake --build --preset default -j"$(nproc)" --target "$program" ostrel-sim >/dev/null
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-demo-XXXXXX")
 export OSTREL_PREFIX="$prefix"
@@ -22,4 +34,4 @@ for _ in $(seq 100); do
   kill -0 "$sim_pid" 2>/dev/null || { cat "$prefix/sim.err" >&2; exit 1; }
   sleep 0.05
 done
-build/default/tui/ostrel
+if [ "$program" = ostrel-gui ]; then build/default/gui/ostrel-gui; else build/default/tui/ostrel; fi

@@ -45,6 +45,19 @@ struct OptionRow {
     const char* valueError;
 };
 
+// The fault times: when a fault starts, or how long it lasts.
+template <double SimOptions::*seconds>
+bool StoreSecondsAboveZero(SimOptions& options, std::string_view value) {
+    return ParseSeconds(value, 0.001, options.*seconds);
+}
+constexpr char kSecondsAboveZero[] = "seconds above 0, up to 86400";
+
+template <std::string SimOptions::*text>
+bool StoreText(SimOptions& options, std::string_view value) {
+    options.*text = value;
+    return !value.empty();
+}
+
 const OptionRow kOptionRows[] = {
     {"--port", nullptr,
      [](SimOptions& o, std::string_view v) {
@@ -76,6 +89,14 @@ const OptionRow kOptionRows[] = {
     {"--disconnect-after", nullptr,
      [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.001, o.disconnectAfter); },
      "seconds above 0, up to 86400"},
+    {"--silent-after", nullptr, StoreSecondsAboveZero<&SimOptions::silentAfter>, kSecondsAboveZero},
+    {"--noise-after", nullptr, StoreSecondsAboveZero<&SimOptions::noiseAfter>, kSecondsAboveZero},
+    {"--noise-seconds", nullptr, StoreSecondsAboveZero<&SimOptions::noiseSeconds>, kSecondsAboveZero},
+    {"--burst-after", nullptr, StoreSecondsAboveZero<&SimOptions::burstAfter>, kSecondsAboveZero},
+    {"--status-log", nullptr, StoreText<&SimOptions::statusLog>, "a file"},
+    {"--wrong-checksums", &SimOptions::wrongChecksums, nullptr, ""},
+    {"--fill-line", &SimOptions::fillLine, nullptr, ""},
+    {"--count-strength", &SimOptions::countStrength, nullptr, ""},
     {"--station", nullptr, [](SimOptions& o, std::string_view v) { return ParseStationId(v, o.stationId); },
      "a station identifier from 1 to 65535"},
     {"--switch-to", nullptr, [](SimOptions& o, std::string_view v) { return ParseStationId(v, o.switchToId); },
@@ -164,6 +185,19 @@ const char* UsageText() {
            "  --garbage             send random bytes (never '$') between sentences\n"
            "  --drop-acks           never send $PCSI,ACK\n"
            "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
+           "  --silent-after S      go silent after S seconds (commands are still read)\n"
+           "  --wrong-checksums     follow each $CRMSS with a copy whose readings are 88\n"
+           "                        and whose checksum is wrong\n"
+           "  --noise-after S       after S seconds, random bytes at the full line rate\n"
+           "                        (480 a second) instead of sentences, for\n"
+           "  --noise-seconds S     that many seconds (default 10)\n"
+           "  --burst-after S       after S seconds, 100000 bytes of text without a line\n"
+           "                        end, as fast as the terminal takes them\n"
+           "  --fill-line           keep the line full (480 bytes a second) with $GPTXT\n"
+           "                        sentences between the receiver's own\n"
+           "  --count-strength      each $CRMSS's strength one more than the last (10-99)\n"
+           "  --status-log FILE     append \"SECONDS SENTENCE\" for each $CRMSS as its first\n"
+           "                        byte is written (SECONDS on the monotonic clock)\n"
            "  --station ID          lock on the station with this identifier where it\n"
            "                        fits the tune (the first in the site file)\n"
            "  --switch-to ID        S seconds after a search locked, move on to this\n"

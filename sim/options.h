@@ -17,6 +17,14 @@ struct SimOptions {
     bool garbage = false;          // --garbage
     bool dropAcks = false;         // --drop-acks
     double disconnectAfter = 0.0;  // --disconnect-after S; 0: never
+    double silentAfter = 0.0;      // --silent-after S; 0: never
+    bool wrongChecksums = false;   // --wrong-checksums
+    double noiseAfter = 0.0;       // --noise-after S; 0: never
+    double noiseSeconds = 10.0;    // --noise-seconds S
+    double burstAfter = 0.0;       // --burst-after S; 0: never
+    bool fillLine = false;         // --fill-line
+    bool countStrength = false;    // --count-strength
+    std::string statusLog;         // --status-log FILE
     int stationId = 0;             // --station ID; 0: the strongest
     int switchToId = 0;            // --switch-to ID; 0: never
     double switchAfter = 5.0;      // --switch-after S

@@ -17,6 +17,8 @@ constexpr int kMinLockedSnr = 12, kMaxLockedSnr = 24;
 // Unlocked: weak and noisy, SNR never above 5.
 constexpr int kMinWeakStrength = 3, kMaxWeakStrength = 12;
 constexpr int kMaxUnlockedSnr = 5;
+// --count-strength: 10 to 99, so a reader can tell each report from the last.
+constexpr int kCountedStrengthLow = 10, kCountedStrengths = 90;
 
 Clock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -63,7 +65,8 @@ void ReceiverModel::Handle(const ReceiverCommand& command, Clock::time_point now
 void ReceiverModel::Advance(Clock::time_point now, std::vector<OutgoingSentence>& out) {
     if (nextStatusAt > now) return;
     const Clock::time_point due = nextStatusAt;
-    const Reading reading = Read(due);
+    Reading reading = Read(due);
+    if (settings.countStrength) reading.strength = kCountedStrengthLow + statusCount++ % kCountedStrengths;
     out.push_back({SentenceKind::SignalStatus, SignalStatusText(reading)});
     if (fullStatus) out.push_back({SentenceKind::FullStatus, FullStatusText(reading, due)});
     // Missed periods (a stalled process) are skipped, not sent in a burst.

@@ -47,6 +47,7 @@ struct ModelSettings {
     int stationId = 0;          // locked on where it fits; 0: the strongest
     int switchToId = 0;         // a search moves on to this station; 0: never
     double switchAfterSeconds = 0.0;  // that long after the lock
+    bool countStrength = false;  // strengths 10, 11 ... 99, 10 ... one per status
 };
 
 class ReceiverModel {
@@ -97,6 +98,7 @@ private:
     Clock::duration statusPeriod{};
     Clock::time_point nextStatusAt = Clock::time_point::max();
     bool fullStatus = false;
+    int statusCount = 0;
 };
 
 }  // namespace sim

@@ -32,6 +32,8 @@
 #include "platform/storage/prefix.h"
 #include "sim/client_watch.h"
 #include "sim/line_assembler.h"
+#include "sim/line_pacer.h"
+#include "sim/nmea_text.h"
 #include "sim/port_link.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/receiver_command.h"
@@ -46,6 +48,25 @@ namespace {
 // Separate streams for readings and noise, so --garbage does not change
 // what a seeded run reports.
 constexpr std::uint64_t kNoiseStream = 0x6E6F697365ull;
+constexpr std::uint64_t kLineNoiseStream = 0x6C696E65ull;
+
+// --burst-after: this much text without a line end.
+constexpr std::size_t kBurstBytes = 100000;
+// --fill-line: what fills the line between the receiver's own sentences.
+constexpr char kFillerSentence[] = "$GPTXT,01,01,02,LINE FILL";
+
+Clock::time_point After(Clock::time_point start, double seconds) {
+    if (seconds <= 0) return Clock::time_point::max();
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Text without '$', CR or LF: "0123456789ABCDEF..." over and over.
+std::string BurstText() {
+    static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ,.*";
+    std::string text(kBurstBytes, ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = kAlphabet[i % (sizeof kAlphabet - 1)];
+    return text;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "ostrel-sim: %s\n", message.c_str());
@@ -89,7 +110,8 @@ int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
 }
 
 ModelSettings ModelSettingsOf(const SimOptions& options) {
-    return {options.searchSeconds, options.channelField, options.stationId, options.switchToId, options.switchAfter};
+    return {options.searchSeconds, options.channelField, options.stationId, options.switchToId, options.switchAfter,
+            options.countStrength};
 }
 
 // A second terminal for commands: what the program writes to the receiver.
@@ -102,15 +124,28 @@ struct CommandLine {
 class Simulator {
 public:
     Simulator(const SimOptions& options, std::vector<Station> stations, PseudoTerminal& pseudoTerminal,
-              CommandLine* commandLine)
+              std::FILE* statusLog, CommandLine* commandLine)
         : terminal(pseudoTerminal),
           commands(commandLine),
           seed(ChooseSeed(options)),
           model(std::move(stations), ModelSettingsOf(options), seed, Clock::now()),
-          transmitter({options.silent, options.garbage, options.dropAcks}, seed ^ kNoiseStream) {
-        if (options.disconnectAfter > 0)
-            hangUpAt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(options.disconnectAfter));
+          transmitter({options.silent, options.garbage, options.dropAcks, options.wrongChecksums},
+                      seed ^ kNoiseStream),
+          started(Clock::now()),
+          hangUpAt(After(started, options.disconnectAfter)),
+          silentAt(After(started, options.silentAfter)),
+          noiseFrom(After(started, options.noiseAfter)),
+          noiseUntil(options.noiseAfter > 0 ? After(noiseFrom, options.noiseSeconds) : Clock::time_point::max()),
+          burstAt(After(started, options.burstAfter)),
+          fillLine(options.fillLine),
+          pacer(started),
+          lineNoise(seed ^ kLineNoiseStream) {
+        if (statusLog)
+            transmitter.SetStatusWritten([statusLog](const std::string& text) {
+                const double seconds = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+                std::fprintf(statusLog, "%.6f %s\n", seconds, text.c_str());
+                std::fflush(statusLog);
+            });
     }
 
     // FALSE when the line broke under us (someone hung the terminal up, or
@@ -123,16 +158,19 @@ public:
                 if (commands) commands->terminal.HangUp();
                 return true;
             }
+            FollowSchedule(now);
             Emit([&](std::vector<OutgoingSentence>& out) { model.Advance(now, out); });
+            if (Paced(now) && !FlushLine(now)) return false;
+            const bool flushing = transmitter.HasPending() && !Paced(now);
             pollfd watched[] = {
                 {stops.Fd(), POLLIN, 0},
-                {terminal.MasterFd(), static_cast<short>(POLLIN | (transmitter.HasPending() ? POLLOUT : 0)), 0},
+                {terminal.MasterFd(), static_cast<short>(POLLIN | (flushing ? POLLOUT : 0)), 0},
                 {clients.Fd(), POLLIN, 0},
                 {outputReader, 0, 0},
                 {commands ? commands->terminal.MasterFd() : -1, POLLIN, 0},
                 {commands ? commands->clients.Fd() : -1, POLLIN, 0},
             };
-            const int timeout = PollTimeoutMs(now, std::min(model.NextDue(), hangUpAt));
+            const int timeout = PollTimeoutMs(now, NextWake(now));
             if (::poll(watched, std::size(watched), timeout) < 0 && errno != EINTR) return false;
             if ((watched[0].revents & POLLIN) && stops.Arrived()) return true;
             if (watched[3].revents & (POLLERR | POLLHUP)) return true;
@@ -140,7 +178,7 @@ public:
             if (watched[1].revents & POLLIN) ReadCommands(terminal.MasterFd(), commands == nullptr);
             if (watched[4].revents & POLLIN) ReadCommands(watched[4].fd, true);
             if ((watched[5].revents & POLLIN) && commands->clients.ClientClosed()) commands->terminal.ReleaseExclusive();
-            if ((watched[1].revents & POLLOUT) && !transmitter.Flush(terminal.MasterFd())) return false;
+            if ((watched[1].revents & POLLOUT) && !FlushLine(Clock::now())) return false;
             if ((watched[2].revents & POLLIN) && clients.ClientClosed()) terminal.ReleaseExclusive();
             // Our own slave descriptor keeps the line up, so a hang-up here
             // means the terminal itself was hung up; polling on would spin.
@@ -155,7 +193,47 @@ private:
         std::vector<OutgoingSentence> out;
         produce(out);
         for (const OutgoingSentence& sentence : out) transmitter.Send(sentence);
-        if (transmitter.HasPending()) transmitter.Flush(terminal.MasterFd());
+        if (transmitter.HasPending() && !Paced(Clock::now())) transmitter.Flush(terminal.MasterFd());
+    }
+
+    bool InNoise(Clock::time_point now) const { return now >= noiseFrom && now < noiseUntil; }
+    // A full line (noise or --fill-line) is written at the line's own rate.
+    bool Paced(Clock::time_point now) const { return fillLine || InNoise(now); }
+
+    // The faults that start at a time: silence, noise, the burst.
+    void FollowSchedule(Clock::time_point now) {
+        transmitter.SetMuted(now >= silentAt || InNoise(now));
+        if (!burstSent && now >= burstAt) {
+            burstSent = true;
+            transmitter.SendRaw(BurstText());
+        }
+    }
+
+    Clock::time_point NextWake(Clock::time_point now) const {
+        Clock::time_point next = std::min({model.NextDue(), hangUpAt, burstSent ? Clock::time_point::max() : burstAt});
+        for (Clock::time_point change : {silentAt, noiseFrom, noiseUntil})
+            if (change > now) next = std::min(next, change);
+        if (Paced(now)) next = std::min(next, now + LinePacer::kTick);
+        return next;
+    }
+
+    // FALSE when the other end is gone.
+    bool FlushLine(Clock::time_point now) {
+        if (!Paced(now)) return transmitter.Flush(terminal.MasterFd());
+        const std::size_t room = pacer.Room(now);
+        if (room == 0) return true;
+        if (InNoise(now)) {
+            std::string noise(room, '\0');
+            for (char& byte : noise) byte = static_cast<char>(lineNoise.Between(0, 255));
+            const ssize_t written = ::write(terminal.MasterFd(), noise.data(), noise.size());
+            if (written > 0) pacer.Used(static_cast<std::size_t>(written));
+            return written >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        }
+        if (!transmitter.HasPending()) transmitter.SendRaw(FrameSentence(kFillerSentence));
+        std::size_t written = 0;
+        const bool alive = transmitter.Flush(terminal.MasterFd(), room, &written);
+        pacer.Used(written);
+        return alive;
     }
 
     void ReadCommands(int fd, bool obey) {
@@ -176,7 +254,16 @@ private:
     ReceiverModel model;
     Transmitter transmitter;
     LineAssembler lines;
-    Clock::time_point hangUpAt = Clock::time_point::max();
+    Clock::time_point started;
+    Clock::time_point hangUpAt;
+    Clock::time_point silentAt;
+    Clock::time_point noiseFrom;
+    Clock::time_point noiseUntil;
+    Clock::time_point burstAt;
+    bool burstSent = false;
+    bool fillLine;
+    LinePacer pacer;
+    RandomSource lineNoise;
     int outputReader = OutputReaderWatch();
 };
 
@@ -205,6 +292,11 @@ int RunSimulator(const SimOptions& options) {
     if (!options.linkPath.empty() && !pathLink.Create(options.linkPath, terminal.SlavePath(), error))
         return Fail(error);
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> statusLog(nullptr, std::fclose);
+    if (!options.statusLog.empty()) {
+        statusLog.reset(std::fopen(options.statusLog.c_str(), "a"));
+        if (!statusLog) return Fail("cannot write the status log '" + options.statusLog + "'");
+    }
     std::unique_ptr<CommandLine> commandLine;
     if (!options.commandPortName.empty()) {
         commandLine = std::make_unique<CommandLine>();
@@ -216,7 +308,7 @@ int RunSimulator(const SimOptions& options) {
             return Fail(error);
     }
 
-    Simulator simulator(options, std::move(stations), terminal, commandLine.get());
+    Simulator simulator(options, std::move(stations), terminal, statusLog.get(), commandLine.get());
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);
     if (!simulator.Run(stops, clients)) return Fail("lost the terminal " + terminal.SlavePath() + " (hung up by someone else)");

@@ -1,8 +1,8 @@
 // Arbitrary bytes, in arbitrary chunk sizes, through the sentence assembly
 // into a bounded queue. Each chunk is one length byte (0 to 63 bytes follow)
 // and the bytes themselves. Checks after every chunk: the assembly buffer is
-// in bounds and terminated, the queue is bounded, and no text holds a control
-// character (CR and LF least of all).
+// in bounds and terminated, the queue is bounded, and no text, queued or
+// dropped, holds a control character (CR and LF least of all).
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size) {
         std::size_t chunk = data[at++] % 64;
         if (chunk > size - at) chunk = size - at;
-        assembly.ProcessReceivedBytes(data + at, static_cast<DWORD>(chunk), sink);
+        assembly.ProcessReceivedBytes(data + at, static_cast<DWORD>(chunk), sink,
+                                      [](const wchar_t* dropped) { CheckText(dropped); });
         at += chunk;
         Check(assembly.PendingLength() < kAssemblyCapacity);
         Check(assembly.Pending()[assembly.PendingLength()] == L'\0');

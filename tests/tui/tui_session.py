@@ -25,17 +25,56 @@ class OstrelSession:
                         OSTREL_DEBUG_LOG=os.path.join(self.prefix, "debug.log"), TERM="xterm-256color")
         self.env.pop("TMUX", None)
         self.env.update(env or {})
-        self.sim = subprocess.Popen([sim, "--port", "COM1:", *sim_args], env=self.env,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.pty = self.sim.stdout.readline().strip()
-        if not self.pty:
-            raise RuntimeError("ostrel-sim did not start: " + self.sim.stderr.read())
+        # Simulator arguments may name this file as "{status-log}".
+        self.status_log = os.path.join(self.prefix, "status.log")
+        self.sim_program = sim
+        self.sim = None
+        self.start_sim(sim_args)
         if setup:
             setup(self)
         command = "%s %s; echo $? > %s" % (wrapper, ostrel, self.exit_file)
         self.started = time.monotonic()
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "-s", "ostrel", command)
         self.pid = None
+
+    def start_sim(self, sim_args):
+        """Starts the simulator on COM1: (a new one after the last has ended:
+        the device is back)."""
+        self.stop_sim()
+        sim_args = [self.status_log if arg == "{status-log}" else arg for arg in sim_args]
+        self.sim_started = time.monotonic()
+        self.sim = subprocess.Popen([self.sim_program, "--port", "COM1:", *sim_args], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.pty = self.sim.stdout.readline().strip()
+        if not self.pty:
+            raise RuntimeError("ostrel-sim did not start: " + self.sim.stderr.read())
+
+    def stop_sim(self):
+        if self.sim is None:
+            return
+        if self.sim.poll() is None:
+            self.sim.send_signal(signal.SIGTERM)
+            try:
+                self.sim.wait(5)
+            except subprocess.TimeoutExpired:
+                self.sim.kill()
+                self.sim.wait()
+        self.sim.stdout.close()
+        self.sim.stderr.close()
+
+    def status_writes(self):
+        """(monotonic seconds, sentence) for each $CRMSS the simulator wrote."""
+        if not os.path.exists(self.status_log):
+            return []
+        writes = []
+        for line in open(self.status_log):
+            seconds, _, sentence = line.strip().partition(" ")
+            writes.append((float(seconds), sentence))
+        return writes
+
+    def debug_log(self):
+        path = self.env["OSTREL_DEBUG_LOG"]
+        return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
 
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args], env=self.env,
@@ -91,13 +130,7 @@ class OstrelSession:
 
     def close(self):
         self.tmux("kill-server", check=False)
-        if self.sim.poll() is None:
-            self.sim.send_signal(signal.SIGTERM)
-            try:
-                self.sim.wait(5)
-            except subprocess.TimeoutExpired:
-                self.sim.kill()
-                self.sim.wait()
+        self.stop_sim()
         shutil.rmtree(self.prefix, ignore_errors=True)
 
     def __enter__(self):

@@ -14,6 +14,7 @@
 #include "app/beacon_manager.h"
 #include "receiver/sentence_queue.h"
 #include "res/resource_ids.h"
+#include "tests/support/nmea_checksum.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/app/controller_test_support.h"
@@ -388,12 +389,12 @@ const std::vector<UINT> kStatusOnly{WM_STATUS_CHANGED};
 const std::vector<UINT> kSiteThenStatus{WM_SITE_CHANGED, WM_STATUS_CHANGED};
 
 std::wstring SignalStatus(int signalToNoise, const wchar_t* kHz = L"313.0", int mskRate = 100) {
-    return L"$CRMSS,30," + std::to_wstring(signalToNoise) + L"," + kHz + L"," + std::to_wstring(mskRate) + L"*00";
+    return WithChecksum(L"$CRMSS,30," + std::to_wstring(signalToNoise) + L"," + kHz + L"," + std::to_wstring(mskRate));
 }
 
 // "$PCSI,CS0": field 3 kHz, 5 bps, 7 strength, 8 signal-to-noise, 11 station.
 std::wstring FullStatus(int stationId) {
-    return L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0," + std::to_wstring(stationId) + L",E,0*00";
+    return WithChecksum(L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0," + std::to_wstring(stationId) + L",E,0");
 }
 
 }  // namespace
@@ -445,9 +446,11 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
 
     // Lost and gained again: the identifier is still 0, so the full status is
     // asked for again, and this time the station is known.
-    Queue({SignalStatus(3), SignalStatus(12), FullStatus(452)});
+    // One report per poll: a poll reads the newest one queued.
+    Queue({SignalStatus(3)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_FALSE(CopyState(*manager).locked);
+    Queue({SignalStatus(12), FullStatus(452)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_SITE_CHANGED,
                                                   WM_STATUS_CHANGED}));
@@ -460,8 +463,9 @@ TEST_F(LockStateMachine, StationNotInTheCatalogueClearsTheSiteAndIsAskedForAgain
 
     // Identified, lost and gained again: the station may be another one, so
     // it is identified again.
-    Queue({SignalStatus(3), SignalStatus(12, L"296.5", 200), FullStatus(491)});
+    Queue({SignalStatus(3)});
     EXPECT_TRUE(manager->PollStatus());
+    Queue({SignalStatus(12, L"296.5", 200), FullStatus(491)});
     EXPECT_TRUE(manager->PollStatus());
     EXPECT_EQ(recorder.Take(), (std::vector<UINT>{WM_SITE_CHANGED, WM_STATUS_CHANGED, WM_SITE_CHANGED,
                                                   WM_STATUS_CHANGED}));
@@ -515,22 +519,24 @@ TEST_F(LockStateMachine, ASharedIdentifierNamesTheSiteWhereTheReceiverIsLocked) 
         const wchar_t* beacon;
     } steps[] = {
         {"as the full status says", {SignalStatus(12, L"284.0", 200),
-                                     L"$PCSI,CS0,A,1,284.0,B,200,C,31,12,D,0,440,E,0*00"}, L"Alexandria"},
+                                     WithChecksum(L"$PCSI,CS0,A,1,284.0,B,200,C,31,12,D,0,440,E,0")}, L"Alexandria"},
         {"a full status without frequency and rate: as the status says",
-         {SignalStatus(3), SignalStatus(12, L"284.0", 200), L"$PCSI,CS0,A,1,,B,,C,31,12,D,0,440,E,0*00"},
+         {SignalStatus(3), SignalStatus(12, L"284.0", 200), WithChecksum(L"$PCSI,CS0,A,1,,B,,C,31,12,D,0,440,E,0")},
          L"Alexandria"},
         {"no site heard there: the last, as before", {SignalStatus(3), SignalStatus(12, L"313.0", 100),
-                                                      L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0,440,E,0*00"},
+                                                      WithChecksum(L"$PCSI,CS0,A,1,313.0,B,100,C,31,12,D,0,440,E,0")},
          L"Paradip"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.legend);
-        Queue(step.sentences);
-        // One poll for each status sentence; the last gains the lock.
-        for (const std::wstring& sentence : step.sentences) {
-            if (sentence.rfind(L"$CRMSS", 0) == 0) {
-                EXPECT_TRUE(manager->PollStatus());
-            }
+        // One poll for each status sentence, queued with what follows it (a
+        // poll reads the newest); the last gains the lock.
+        for (std::size_t at = 0; at < step.sentences.size();) {
+            std::vector<std::wstring> report{step.sentences[at++]};
+            while (at < step.sentences.size() && step.sentences[at].rfind(L"$CRMSS", 0) != 0)
+                report.push_back(step.sentences[at++]);
+            Queue(report);
+            EXPECT_TRUE(manager->PollStatus());
         }
         kvSControllerState state = CopyState(*manager);
         EXPECT_TRUE(state.locked);
@@ -551,4 +557,60 @@ TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {
     EXPECT_TRUE(state.locked);
     EXPECT_EQ(state.frequency, 0.0);
     EXPECT_EQ(state.signalToNoise, 0);
+}
+
+namespace {
+
+// A report as the reader thread receives it: checked, timed and queued.
+void Receive(kvCBeaconManager& manager, const std::wstring& sentence) {
+    const std::string bytes(sentence.begin(), sentence.end());
+    const std::string line = bytes + "\r\n";
+    manager.readerThread.ProcessReceivedBytes(reinterpret_cast<const BYTE*>(line.data()),
+                                              static_cast<DWORD>(line.size()));
+}
+
+BOOL IsStale(kvCBeaconManager& manager) {
+    std::lock_guard lock(manager.stateLock);
+    return manager.statusStale;
+}
+
+}  // namespace
+
+TEST_F(LockStateMachine, SilenceMakesTheReadingsStaleUntilTheNextReport) {
+    manager->tuneMode = kTuneBySite;
+    Receive(*manager, SignalStatus(12));
+    EXPECT_TRUE(manager->PollStatus());
+    ASSERT_TRUE(CopyState(*manager).locked);
+    recorder.Take();
+
+    manager->CheckStatusSilence();
+    EXPECT_FALSE(IsStale(*manager)) << "a report came just now";
+    EXPECT_TRUE(recorder.Take().empty());
+
+    // No report for the silence limit (5 s of real time).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            manager->CheckStatusSilence();
+            return IsStale(*manager) == TRUE;
+        },
+        std::chrono::seconds(15)));
+    EXPECT_FALSE(CopyState(*manager).locked) << "so the next lock is a lock gained";
+    EXPECT_EQ(recorder.Take(), kStatusOnly);
+    manager->CheckStatusSilence();
+    EXPECT_TRUE(recorder.Take().empty()) << "told once";
+
+    Receive(*manager, SignalStatus(12));
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_FALSE(IsStale(*manager));
+    EXPECT_TRUE(CopyState(*manager).locked);
+}
+
+TEST_F(LockStateMachine, SilenceIsNotWatchedOffTheStatusPage) {
+    manager->activePage = kConfigurationActive;
+    manager->CheckStatusSilence();  // nothing has ever been reported
+    EXPECT_FALSE(IsStale(*manager));
+    EXPECT_TRUE(recorder.Take().empty());
+    manager->activePage = kStatusActive;
+    manager->CheckStatusSilence();
+    EXPECT_TRUE(IsStale(*manager));
 }

@@ -113,12 +113,12 @@ struct SignalStatusCase {
 };
 
 const SignalStatusCase kSignalStatus[] = {
-    {"full reply", {L"$CRMSS,27,18,313.0,100*4A"}, TRUE, 27, 18, 313.0, 100},
+    {"full reply", {L"$CRMSS,27,18,313.0,100*4E"}, TRUE, 27, 18, 313.0, 100},
     {"without checksum still four fields", {L"$CRMSS,27,18,313.0,100"}, TRUE, 27, 18, 313.0, 100},
-    {"with decimals and a channel field", {L"$CRMSS,27.4,18.6,313.0,100,1*48"}, TRUE, 27, 18, 313.0, 100},
+    {"with decimals and a channel field", {L"$CRMSS,27.4,18.6,313.0,100,1*51"}, TRUE, 27, 18, 313.0, 100},
     {"short reply fails, missing values zero", {L"$CRMSS,27,18"}, FALSE, 27, 18, 0.0, 0},
     {"other sentences before it are passed over",
-     {L"$PCSI,ACK*6C", L"$PCSI,CS0,BCN,1", L"xy$CRMSS,30,9,298.5,200*4C"},
+     {L"$PCSI,ACK*6C", L"$PCSI,CS0,BCN,1", L"xy$CRMSS,30,9,298.5,200*7C"},
      TRUE,
      30,
      9,
@@ -156,7 +156,7 @@ TEST_F(BeaconReceiverTest, ReadSignalStatusWithoutReplyGivesUpAfterTwoSecondsWit
 }
 
 TEST_F(BeaconReceiverTest, ReadSignalStatusOnClosedInputChangesNothing) {
-    Queue({L"$CRMSS,27,18,313.0,100*4A"});
+    Queue({L"$CRMSS,27,18,313.0,100*4E"});
     receiver.inputPort->Close();
     LONG strength = 5, signalToNoise = 6, mskRate = 7;
     double frequency = 8.0;
@@ -184,7 +184,7 @@ struct FullStatus {
 };
 
 TEST_F(BeaconReceiverTest, ReadFullStatusReadsAllThirteenFields) {
-    Queue({L"$CRMSS,27,18,313.0,100*4A", L"$PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,1001,V1.0,1*75"});
+    Queue({L"$CRMSS,27,18,313.0,100*4E", L"$PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,1001,V1.0,1*48"});
     FullStatus status;
     status.Read(receiver);
     EXPECT_STREQ(status.field1, L"BCN");
@@ -215,7 +215,7 @@ TEST_F(BeaconReceiverTest, ReadFullStatusWithoutReplyClearsEveryOutput) {
 }
 
 TEST_F(BeaconReceiverTest, WaitForAckFindsAcknowledgementInQueue) {
-    Queue({L"$CRMSS,27,18,313.0,100*4A", L"$PCSI,ACK*6C", L"$CRMSS,28,18,313.0,100*4A"});
+    Queue({L"$CRMSS,27,18,313.0,100*4E", L"$PCSI,ACK*6C", L"$CRMSS,28,18,313.0,100*4A"});
     EXPECT_TRUE(receiver.WaitForAck());
     EXPECT_EQ(kvCStringList::GetCount(queue), 1u) << "the wait stops at the acknowledgement";
 }

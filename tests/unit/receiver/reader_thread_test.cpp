@@ -15,6 +15,7 @@
 #include "platform/kernel/handle_table.h"
 #include "receiver/reader_thread.h"
 #include "receiver/receiver_port.h"
+#include "tests/support/nmea_checksum.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_prefix.h"
 
@@ -86,12 +87,12 @@ TEST_F(ReaderThreadTest, QueuesSentencesAsTheyArriveInPieces) {
     AttachAndStart();
     ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,3"));
     ASSERT_TRUE(WaitUntil([&] { return pty.SlavePending() == 0; }));  // read: the rest comes in a later read
-    ASSERT_TRUE(pty.WriteMaster("13.0,100*4A\r\n$PCSI,ACK*6C\r\n"));
+    ASSERT_TRUE(pty.WriteMaster("13.0,100*4E\r\n$PCSI,ACK*6C\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return QueueCount(*reader) == 2; }));
 
     wchar_t line[512];
     kvCCriticalSectionLock lock(reader->queueLock);
-    EXPECT_STREQ(receiver.inputPort->ReadLine(line, 512), L"$CRMSS,27,18,313.0,100*4A");
+    EXPECT_STREQ(receiver.inputPort->ReadLine(line, 512), L"$CRMSS,27,18,313.0,100*4E");
     EXPECT_STREQ(receiver.inputPort->ReadLine(line, 512), L"$PCSI,ACK*6C");
 }
 
@@ -104,7 +105,7 @@ TEST_F(ReaderThreadTest, LockedOperationsSendAndReadThroughTheReceiver) {
     EXPECT_TRUE(reader->RequestFullStatus());
     EXPECT_EQ(pty.ReadMasterUntil("\r\n"), "$PCSI,1\r\n");
 
-    ASSERT_TRUE(pty.WriteMaster("$PCSI,ACK*6C\r\n$CRMSS,27,18,313.0,100*4A\r\n"
+    ASSERT_TRUE(pty.WriteMaster("$PCSI,ACK*6C\r\n$CRMSS,27,18,313.0,100*4E\r\n"
                                 "$PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$PCSI,CS0"); }));
     EXPECT_TRUE(reader->WaitForAck());
@@ -129,7 +130,7 @@ bool IsHeld(CRITICAL_SECTION& section) {
 TEST_F(ReaderThreadTest, WaitFindsReplyThatArrivesWhileItWaits) {
     ASSERT_TRUE(OpenPort());
     AttachAndStart();
-    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4A\r\n"));
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4E\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS"); }));
 
     BOOL acknowledged = FALSE;
@@ -143,7 +144,7 @@ TEST_F(ReaderThreadTest, WaitFindsReplyThatArrivesWhileItWaits) {
 TEST_F(ReaderThreadTest, PrepareReceiverDiscardsPendingInputThenCancelsFullStatus) {
     ASSERT_TRUE(OpenPort());
     reader->AttachReceiver(&receiver);  // no thread: the pending bytes stay on the line
-    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4A\r\n"));
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4E\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return pty.SlavePending() > 0; }));
     EXPECT_TRUE(reader->PrepareReceiver());
     EXPECT_EQ(pty.SlavePending(), 0u);
@@ -170,7 +171,7 @@ TEST_F(ReaderThreadTest, WithoutReceiverEveryOperationFailsAndThreadOnlyPauses) 
 
 TEST_F(ReaderThreadTest, ClosedInputStillServesQueuedSentences) {
     AttachAndStart();
-    const std::string sentences = "$CRMSS,27,18,313.0,100*4A\r\n$PCSI,ACK*6C\r\n";
+    const std::string sentences = "$CRMSS,27,18,313.0,100*4E\r\n$PCSI,ACK*6C\r\n";
     reader->ProcessReceivedBytes(reinterpret_cast<const BYTE*>(sentences.data()),
                                  static_cast<DWORD>(sentences.size()));
     EXPECT_FALSE(reader->IsInputOpen());
@@ -187,7 +188,7 @@ TEST_F(ReaderThreadTest, ClosedInputStillServesQueuedSentences) {
 TEST_F(ReaderThreadTest, AttachedInputPortNeverReadsTheDevice) {
     ASSERT_TRUE(OpenPort());
     reader->AttachReceiver(&receiver);
-    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4A\r\n"));
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4E\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return pty.SlavePending() > 0; }));
     std::size_t pending = pty.SlavePending();
     wchar_t line[512];
@@ -215,17 +216,62 @@ TEST_F(ReaderThreadTest, StopDuringPendingReadEndsPromptlyAndSignalsDoneOnce) {
 TEST_F(ReaderThreadTest, PortClosedAndReopenedWhileReadingKeepsQueueAndResumes) {
     ASSERT_TRUE(OpenPort());
     AttachAndStart();
-    ASSERT_TRUE(pty.WriteMaster("$CRMSS,1,1,313.0,100*4A\r\n"));
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,1,1,313.0,100*42\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS,1,"); }));
     ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
 
     ASSERT_TRUE(ClosePort());
     EXPECT_FALSE(reader->IsInputOpen());
     ASSERT_TRUE(OpenPort());
-    ASSERT_TRUE(pty.WriteMaster("$CRMSS,2,2,313.0,100*4A\r\n"));
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,2,2,313.0,100*42\r\n"));
     ASSERT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS,2,"); }));
     EXPECT_TRUE(QueueHolds(*reader, L"$CRMSS,1,"));
     EXPECT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); })) << "the new device is bounded too";
+}
+
+// The reader reading an open port, counting its reports of a lost device.
+class ReaderPortLostTest : public ReaderThreadTest {
+protected:
+    void SetUp() override {
+        ReaderThreadTest::SetUp();
+        reader->SetPortLostHandler([this] { ++told; });
+        ASSERT_TRUE(OpenPort());
+        AttachAndStart();
+        ASSERT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); }));
+    }
+
+    std::atomic<int> told{0};
+};
+
+TEST_F(ReaderPortLostTest, DeviceGoneClosesThePortSaysWhyAndTellsTheController) {
+    pty.CloseMaster();
+    ASSERT_TRUE(WaitUntil([&] { return !reader->IsInputOpen(); })) << "the hang-up closes the port";
+    EXPECT_TRUE(WaitUntil([&] { return told == 1; }));
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] kvCBeaconReaderThread: COM4: closed, its device is gone"),
+              std::string::npos)
+        << prefix.DebugLog();
+    Sleep(300);
+    EXPECT_EQ(told, 1) << "once";
+}
+
+TEST_F(ReaderPortLostTest, PortClosedByItsOwnerIsNotReportedAsLost) {
+    ASSERT_TRUE(ClosePort());
+    Sleep(500);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(prefix.DebugLog().find("the device is gone"), std::string::npos);
+}
+
+// Ten seconds of a full 4800-baud line in one go: the old pace (16 bytes per
+// 100 ms) would need half a minute for it.
+TEST_F(ReaderThreadTest, ReaderKeepsUpWithAFullLine) {
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    std::string line;
+    int sentences = 0;
+    while (line.size() < 4800) line += WithChecksum("$GPTXT,01,01,02," + std::to_string(sentences++)) + "\r\n";
+    line += "$CRMSS,27,18,313.0,100*4E\r\n";
+    ASSERT_TRUE(pty.WriteMaster(line, std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS,27,18"); }, std::chrono::seconds(10)));
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
@@ -245,7 +291,7 @@ TEST_F(ReaderThreadTest, CommandsGoOutWhileOtherThreadsWaitOnTheQueue) {
 
     std::thread receiverSide([&] {
         for (int index = 0; !stop; ++index) {
-            pty.WriteMaster("$CRMSS," + std::to_string(index) + ",18,313.0,100*4A\r\n$PCSI,ACK*6C\r\n"
+            pty.WriteMaster(WithChecksum("$CRMSS," + std::to_string(index) + ",18,313.0,100") + "\r\n$PCSI,ACK*6C\r\n"
                             "$PCSI,CS0,BCN,1,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1*74\r\n");
             wire += pty.ReadMaster(4096, std::chrono::milliseconds(300));  // also paces the line
         }

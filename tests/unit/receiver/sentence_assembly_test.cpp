@@ -45,23 +45,41 @@ const std::string kEndless(3000, 'x');
 
 const AssemblyCase kCases[] = {
     {"sentence over several chunks, queued once without CR LF",
-     {"$CRMSS,27,18,31", "3.0,100*4A\r", "\n"},
-     {L"$CRMSS,27,18,313.0,100*4A"},
+     {"$CRMSS,27,18,31", "3.0,100*4E\r", "\n"},
+     {L"$CRMSS,27,18,313.0,100*4E"},
      L""},
     {"two sentences in one chunk, in order", {"$A,1\r\n$B,2\r\n"}, {L"$A,1", L"$B,2"}, L""},
     {"a sentence one byte per chunk", InChunksOf("$PCSI,ACK*6C\r\n", 1), {L"$PCSI,ACK*6C"}, L""},
     {"a blank line queues an empty entry", {"$A\r\n", "\r\n"}, {L"$A", L""}, L""},
-    {"text before a '$' inside its chunk is an entry of its own",
+    {"text before a '$' inside its chunk is dropped",
      {"$A,1\r\nxy$B,2\r\n"},
-     {L"$A,1", L"xy", L"$B,2"},
+     {L"$A,1", L"$B,2"},
      L""},
-    {"text before a '$' that starts its chunk stays in front of the sentence",
+    {"text before a '$' that starts its chunk is dropped, not put in front of the sentence",
      {"$A,1\r\nxy", "$B,2\r\n"},
-     {L"$A,1", L"xy$B,2"},
+     {L"$A,1", L"$B,2"},
      L""},
-    {"a '$' after a full piece inside the chunk still ends the text before it",
+    {"a '$' after fifteen characters inside the chunk drops the text before it",
      {"abcdefghijklmno$", "B\r\n"},
-     {L"abcdefghijklmno", L"$B"},
+     {L"$B"},
+     L""},
+    {"a sentence cut short by the next '$' lends it no fields",
+     {"$CRMSS,27,1", "$CRMSS,30,20,313.0,100*43\r\n"},
+     {L"$CRMSS,30,20,313.0,100*43"},
+     L""},
+    {"a sentence cut short inside a chunk is dropped too",
+     {"$CRMSS,27,1$CRMSS,30,20,313.0,100*43\r\n"},
+     {L"$CRMSS,30,20,313.0,100*43"},
+     L""},
+    {"a wrong checksum drops the sentence", {"$CRMSS,27,18,313.0,100*4A\r\n$A\r\n"}, {L"$A"}, L""},
+    {"\"*00\" is a checksum like any other", {"$CRMSS,27,18,313.0,100*00\r\n"}, {}, L""},
+    {"a checksum in lower-case hex is used",
+     {"$CRMSS,27.4,18.6,313.0,100,1*51\r\n$PCSI,ACK*6c\r\n"},
+     {L"$CRMSS,27.4,18.6,313.0,100,1*51", L"$PCSI,ACK*6c"},
+     L""},
+    {"a checksum that is not two hex digits drops the sentence",
+     {"$PCSI,ACK*6\r\n$PCSI,ACK*6CX\r\n$PCSI,ACK*\r\n$PCSI,ACK*G1\r\n"},
+     {},
      L""},
     {"a blank inside a sentence keeps what follows it", {"$PCSI,ACK OK\r\n"}, {L"$PCSI,ACK OK"}, L""},
     {"a blank at a chunk edge keeps what follows it", {"$PCSI,ACK ", "OK\r\n"}, {L"$PCSI,ACK OK"}, L""},
@@ -122,6 +140,17 @@ TEST(SentenceAssembly, QueueOfAcknowledgementsOnlyKeepsTheNewest) {
     ASSERT_EQ(queued.size(), kSentenceQueueLimit);
     EXPECT_EQ(queued.front(), L"$PCSI,ACK,5");
     EXPECT_EQ(queued.back(), L"$PCSI,ACK," + std::to_wstring(kSentenceQueueLimit + 4));
+}
+
+TEST(SentenceAssembly, DroppedSentencesAreCountedAndNamed) {
+    TempPrefix prefix;
+    kvCBeaconReaderThread reader;
+    Feed(reader, {"$CRMSS,27,18,313.0,100*4A\r\n", "$PCSI,CS0,BCN", "$PCSI,ACK*6C\r\n", "noise$A\r\n"});
+    EXPECT_EQ(DrainQueue(reader), (Texts{L"$PCSI,ACK*6C", L"$A"}));
+    EXPECT_EQ(reader.DroppedSentences(), 2u) << "noise before a '$' is not a sentence";
+    const std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find("dropped $CRMSS: checksum *4A, the sentence's is 4E (1 dropped)"), std::string::npos) << log;
+    EXPECT_NE(log.find("dropped $PCSI: cut short by the next '$' (2 dropped)"), std::string::npos) << log;
 }
 
 TEST(SentenceAssembly, EachReaderAssemblesOnItsOwn) {

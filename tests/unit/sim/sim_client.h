@@ -93,6 +93,23 @@ public:
         }
     }
 
+    // Every byte that arrives within the time, line ends or not.
+    std::string RawWithin(std::chrono::milliseconds span) {
+        std::string bytes;
+        bytes.swap(buffer);
+        const auto deadline = Clock::now() + span;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return bytes;
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, static_cast<int>(left)) <= 0) continue;
+            char chunk[256];
+            const ssize_t count = ::read(fd, chunk, sizeof chunk);
+            if (count <= 0) return bytes;
+            bytes.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+
     // Every line that arrives within the time (for checks that something
     // does not come).
     std::vector<std::string> LinesWithin(std::chrono::milliseconds span) {

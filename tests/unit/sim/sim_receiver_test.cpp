@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/beacon_manager.h"  // kLockThreshold, the program's lock
@@ -334,6 +336,88 @@ TEST_F(SimReceiverTest, GarbageBetweenSentencesLeavesThemWhole) {
     EXPECT_TRUE(noise);
 }
 
+TEST_F(SimReceiverTest, SilentAfterStopsSendingButStillReadsCommands) {
+    SimProcess sim(Arguments({"--silent-after", "2", "--search-seconds", "0"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,313.0,M,100,M,1");
+    NextStatus(client);
+    // Whatever was on its way at two seconds, then nothing at all.
+    client.LinesWithin(2500ms);
+    ASSERT_TRUE(client.Send("$GPMSK,313.0,M,100,M,1"));
+    EXPECT_TRUE(client.LinesWithin(2500ms).empty());
+}
+
+TEST_F(SimReceiverTest, WrongChecksumsFollowEachStatusWithACorruptCopy) {
+    SimProcess sim(Arguments({"--wrong-checksums", "--search-seconds", "0"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,313.0,M,100,M,1");
+    for (int report = 0; report < 3; ++report) {
+        std::string good, corrupt;
+        ASSERT_TRUE(client.WaitForSentence("$CRMSS", good));
+        ASSERT_TRUE(client.WaitForSentence("$CRMSS", corrupt));
+        EXPECT_TRUE(sim::HasValidChecksum(good)) << good;
+        EXPECT_FALSE(sim::HasValidChecksum(corrupt)) << corrupt;
+        EXPECT_EQ(corrupt.rfind("$CRMSS,88,88,313.0,100*", 0), 0u) << corrupt;
+    }
+}
+
+TEST_F(SimReceiverTest, NoiseTakesTheLineAtItsRateThenSentencesReturn) {
+    SimProcess sim(Arguments({"--noise-after", "1", "--noise-seconds", "3", "--search-seconds", "0"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,313.0,M,100,M,1");
+    std::this_thread::sleep_for(1500ms);
+    client.RawWithin(100ms);  // what piled up meanwhile
+    // In the middle of the noise: bytes at about 480 a second.
+    const std::string noise = client.RawWithin(1000ms);
+    EXPECT_GT(noise.size(), 300u);
+    EXPECT_LT(noise.size(), 700u);
+    std::string status;
+    EXPECT_TRUE(client.WaitForSentence("$CRMSS", status, 10s)) << "sentences come back after the noise";
+    EXPECT_TRUE(sim::HasValidChecksum(status)) << status;
+}
+
+TEST_F(SimReceiverTest, BurstIsOneHundredThousandBytesWithoutALineEnd) {
+    SimProcess sim(Arguments({"--burst-after", "1", "--search-seconds", "0"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    Tune(client, "$GPMSK,313.0,M,100,M,1");
+    std::string line;
+    std::size_t longest = 0;
+    for (int lines = 0; lines < 8 && client.ReadLine(line, 10s) == SimClient::Read::Line; ++lines)
+        longest = std::max(longest, line.size());
+    EXPECT_GE(longest, 100000u) << "the burst ends the line it joins, not one of its own";
+}
+
+TEST_F(SimReceiverTest, StatusLogTellsWhenEachStatusWasWrittenAndCountStrengthCounts) {
+    const std::string log = prefix.Path() + "/status.log";
+    SimProcess sim(Arguments({"--status-log", log, "--count-strength", "--fill-line", "--search-seconds", "0"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    const double before = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    Tune(client, "$GPMSK,313.0,M,100,M,1");
+    std::vector<double> strengths;
+    while (strengths.size() < 3) strengths.push_back(NextStatus(client).strength);
+    EXPECT_EQ(strengths[1], strengths[0] + 1);
+    EXPECT_EQ(strengths[2], strengths[1] + 1);
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::FILE* file = std::fopen(log.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    double seconds = 0;
+    char text[128];
+    int entries = 0;
+    while (std::fscanf(file, "%lf %127s", &seconds, text) == 2) {
+        ++entries;
+        EXPECT_GT(seconds, before);
+        EXPECT_LT(seconds, after);
+        EXPECT_EQ(std::string(text).rfind("$CRMSS,", 0), 0u) << text;
+    }
+    std::fclose(file);
+    EXPECT_GE(entries, 3);
+}
+
 TEST_F(SimReceiverTest, DisconnectHangsUpTheClientAndEnds) {
     SimProcess sim(Arguments({"--disconnect-after", "1"}));
     ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -512,8 +596,10 @@ TEST(SimCommandLine, HelpListsEveryOptionAndUnknownOptionsFail) {
     const std::string help = RunForOutput("--help", exitCode);
     EXPECT_EQ(exitCode, 0);
     for (const char* option : {"--port", "--link", "--sites", "--seed", "--search-seconds", "--channel-field",
-                               "--silent", "--garbage", "--drop-acks", "--disconnect-after", "--station",
-                               "--switch-to", "--switch-after", "--command-port", "--help"})
+                               "--silent", "--garbage", "--drop-acks", "--disconnect-after", "--silent-after",
+                               "--wrong-checksums", "--noise-after", "--noise-seconds", "--burst-after",
+                               "--fill-line", "--count-strength", "--status-log", "--station", "--switch-to",
+                               "--switch-after", "--command-port", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 
     for (const char* bad : {"--bogus", "--port COM0:", "--search-seconds soon", "--seed", "--station 0",

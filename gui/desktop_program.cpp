@@ -1,0 +1,78 @@
+// ostrel-gui's main body; main.cpp only calls it.
+#include "gui/desktop_program.h"
+
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QPixmap>
+
+#include "data/program_icon.h"
+#include "gui/qt_frontend.h"
+#include "program/program_body.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: ostrel-gui [--help] [--version]\n"
+    "Configure a DGPS beacon receiver on a serial port and watch its signal, in a window.\n"
+    "\n"
+    "Keys: Tab/Shift-Tab move, Space presses, Enter presses the focused button or OK,\n"
+    "arrows change a list or a radio group, Alt-Down opens a list, Ctrl-Tab or\n"
+    "Ctrl-PgUp/PgDn switch pages, Esc is Cancel. ostrel and ostrel-gui never run\n"
+    "at once on one prefix.\n"
+    "\n";
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+// SIGINT, SIGTERM and SIGHUP as a descriptor the window's loop watches;
+// blocked before any thread starts, so every thread leaves them to it.
+int StopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, number);
+    if (::pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return -1;
+    return ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+QIcon ProgramIcon() {
+    const std::string_view svg = ProgramIconSvg();
+    QPixmap pixmap;
+    pixmap.loadFromData(QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size())), "SVG");
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+}  // namespace
+
+namespace gui {
+
+int RunDesktopProgram(int argc, char** argv, const std::function<void(QtFrontend&)>& watch) {
+    if (auto done = program::HandleArguments(argc, argv, "ostrel-gui", kUsage))
+        return *done;
+    if (!HasDisplay()) {
+        std::fputs("ostrel-gui: no display (DISPLAY and WAYLAND_DISPLAY are unset); try ostrel in a terminal\n", stderr);
+        return 1;
+    }
+    const int stopSignals = StopSignals();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ostrel-gui"));
+    QApplication::setDesktopFileName(QStringLiteral("ostrel-gui"));
+    const program::DialogFont font = program::PageFont();
+    QtFrontend frontend({{font.family, font.pointSize, ProgramIcon()}, program::MainWindowTitle, stopSignals});
+    if (watch) watch(frontend);
+    const int exitCode = program::RunProgram(frontend, "ostrel-gui");
+    if (stopSignals >= 0) ::close(stopSignals);
+    return exitCode;
+}
+
+}  // namespace gui

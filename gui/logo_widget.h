@@ -1,0 +1,21 @@
+#pragma once
+// The logo bitmap at a page's foot, drawn: the maker's name in white capitals
+// on a dark band with a signal wave, filling the control's rectangle.
+#include <QString>
+#include <QWidget>
+
+namespace gui {
+
+class LogoWidget final : public QWidget {
+public:
+    LogoWidget(const QString& name, QWidget* parent);
+    const QString& Name() const { return name; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString name;
+};
+
+}  // namespace gui
