@@ -47,7 +47,7 @@ check() {
 check ostrel "$ostrel_files" 'libc6 \(' 'libncursesw6'
 # The window comes where Qt is there to build it.
 if [ -x "$build/gui/ostrel-gui" ]; then
-  check ostrel-gui "$gui_files" 'ostrel \(= ' 'libqt6widgets6' 'libc6'
+  check ostrel-gui "$gui_files" 'ostrel \(= ' 'libqt6widgets6' 'qt6-qpa-plugins' 'libc6'
   if dpkg-deb --field "$build"/ostrel_*.deb Depends | grep -qi qt; then fail "ostrel depends on Qt"; fi
 elif dpkg -s qt6-base-dev >/dev/null 2>&1 && [ -d gui ]; then
   fail "Qt is installed but no ostrel-gui was built"
