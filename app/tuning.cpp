@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "app/beacon_manager.h"
+#include "app/status_publisher.h"
 #include "platform/kernel/threads.h"
 #include "res/resource_ids.h"
 #include "sites/site_choice.h"
@@ -85,13 +86,17 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         mskRate = siteMskRate;
     }
     NotifySiteChanged();
+    return AwaitTuneAcknowledgement(readerThread, statusInterval);
+}
+
+BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD statusInterval) {
     if (statusInterval == kReleaseStatusInterval) {
         // The acknowledgement is queued by then, so the wait below finds it.
         Sleep(kTuneSettleMs);
-    } else if (AwaitAckWhileSettling(readerThread)) {
+    } else if (AwaitAckWhileSettling(reader)) {
         return TRUE;
     }
-    return readerThread.WaitForAck();
+    return reader.WaitForAck();
 }
 
 
@@ -144,6 +149,7 @@ BOOL kvCBeaconManager::PollStatus() {
     }
 
     if (siteChanged) NotifySiteChanged();
+    PublishSignalStatus(*this);
     NotifyStatusChanged();
     return TRUE;
 }

@@ -70,12 +70,17 @@ def site_line(row):
     return ",".join(names + [str(int(rate)), str(hertz), str(first), str(second)])
 
 
+def read_almanac(path):
+    """The almanac's rows as dictionaries by column name."""
+    with open(path, encoding="utf-8", newline="") as almanac:
+        return list(csv.DictReader(almanac, delimiter="\t"))
+
+
 def main(arguments):
     if len(arguments) != 2:
         sys.stderr.write("usage: make_catalogue.py ALMANAC.tsv > DGPSSites.csv\n")
         return 2
-    with open(arguments[1], encoding="utf-8", newline="") as almanac:
-        rows = list(csv.DictReader(almanac, delimiter="\t"))
+    rows = read_almanac(arguments[1])
     lines = [line for line in map(site_line, rows) if line]
     out = sys.stdout.buffer
     for line in lines:

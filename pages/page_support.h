@@ -6,12 +6,8 @@
 #include <string>
 
 #include "platform/window/win_api.h"
+#include "receiver/beacon_band.h"
 #include "serial/serial_port.h"
-
-// The beacon band in units of 10 Hz, both ends included: 283.5 to 325.0 kHz.
-// The Tune page lists it, the Status page shows frequencies inside it only.
-constexpr LONG kBandLowest = 28350;
-constexpr LONG kBandHighest = 32500;
 
 // The page's own copy of its title string, or none when it cannot be loaded.
 std::optional<std::wstring> LoadPageTitle(UINT id);

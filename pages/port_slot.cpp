@@ -14,9 +14,6 @@
 
 namespace {
 
-// The same time-outs serve the slot's opens and the probes of a scan.
-constexpr COMMTIMEOUTS kPortTimeouts{1, 1, 3000, 10, 1000};
-
 struct kvSAccessWord {
     DWORD access;
     UINT stringId;
@@ -58,7 +55,7 @@ bool MayOpenWithLessAccess(DWORD error) {
 }  // namespace
 
 kvCPortSlot::kvCPortSlot(kvCSerialPort* port, kvCBeaconReaderThread* guard)
-    : port(port), timeouts(kPortTimeouts), guard(guard) {
+    : port(port), timeouts(kBeaconPortTimeouts), guard(guard) {
     LoadAccessWords();
 }
 
@@ -118,7 +115,7 @@ void ShowPortMessage(UINT stringId, DWORD access, const wchar_t* secondLine) {
 }
 
 BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
-    COMMTIMEOUTS probeTimeouts = kPortTimeouts;
+    COMMTIMEOUTS probeTimeouts = kBeaconPortTimeouts;
     const kvSLineSettings& line = kBeaconLine;
     if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits,
                                 access, &probeTimeouts))

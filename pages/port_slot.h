@@ -14,18 +14,9 @@
 #include "platform/comm/serial_device.h"
 #include "platform/window/win_api.h"
 #include "receiver/reader_thread.h"
+#include "serial/beacon_line.h"
 #include "serial/serial_port.h"
 #include "serial/string_list.h"
-
-struct kvSLineSettings {
-    DWORD baudRate;
-    DWORD parity;
-    DWORD byteSize;
-    DWORD stopBits;
-};
-
-// The receiver's line: 4800 baud, 8 data bits, no parity, one stop bit.
-inline constexpr kvSLineSettings kBeaconLine{4800, NOPARITY, 8, ONESTOPBIT};
 
 class kvCPortSlot {
 public:

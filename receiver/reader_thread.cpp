@@ -116,11 +116,13 @@ public:
 
 }  // namespace
 
-kvCBeaconReaderThread::kvCBeaconReaderThread() {
+kvCBeaconReaderThread::kvCBeaconReaderThread() : kvCBeaconReaderThread(kDoneEventName) {}
+
+kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
     InitializeCriticalSection(&queueLock);
     InitializeCriticalSection(&commandLock);
     InitializeCriticalSection(&replyLock);
-    doneEvent = CreateEventW(nullptr, FALSE, FALSE, kDoneEventName);
+    doneEvent = CreateEventW(nullptr, FALSE, FALSE, doneEventName);
     stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     sentenceQueue = &queueHead;
 }

@@ -13,6 +13,10 @@
 class kvCBeaconReaderThread {
 public:
     kvCBeaconReaderThread();
+    // A tool that reads the receiver beside the program's own processes
+    // passes nullptr: its done event is then unnamed, so its end is never
+    // taken for the program's reader ending.
+    explicit kvCBeaconReaderThread(const wchar_t* doneEventName);
     // Stops the thread and waits for it, so it never outlives the object.
     virtual ~kvCBeaconReaderThread();
     kvCBeaconReaderThread(const kvCBeaconReaderThread&) = delete;

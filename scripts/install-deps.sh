@@ -8,7 +8,7 @@ need=()
 for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev tmux \
     scdoc man-db dpkg-dev socat desktop-file-utils \
     qt6-base-dev qt6-qpa-plugins libqt6svg6 xvfb xauth xdotool imagemagick \
-    fonts-dejavu-core fonts-liberation2; do
+    fonts-dejavu-core fonts-liberation2 nlohmann-json3-dev; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

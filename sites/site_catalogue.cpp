@@ -128,6 +128,10 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
         ReportOpenFailure(path);
         return FALSE;
     }
+    return LoadSiteRecords(file, path);
+}
+
+BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     file.SkipIfNext(kUtf8ByteOrderMark);  // saved so by some editors; not part of the first region
     const std::size_t sitesBefore = allSites.size();
     BOOL more = TRUE;

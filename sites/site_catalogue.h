@@ -18,6 +18,8 @@
 #include "sites/beacon_site.h"
 #include "sites/user_messages.h"
 
+class kvCFile;
+
 // Name keys hash as views, so a lookup by a record's text makes no copy.
 struct kvSNameHash {
     using is_transparent = void;
@@ -49,6 +51,9 @@ public:
     BOOL FindSiteFile(const wchar_t* directory);
     // TRUE when the file was opened and read (also when reading stopped early).
     BOOL LoadBeaconListFile(const wchar_t* path);
+    // The records of a file opened already (the bundled catalogue in memory,
+    // say); path names it in the debug output. Closes the file.
+    BOOL LoadSiteRecords(kvCFile& file, const wchar_t* path);
     void AddSite(kvCBeaconSite* site);  // takes ownership; nullptr is ignored
     void ClearSiteList();
     // The site entered last under the low 16 bits of id; none for 0.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
+#include <vector>
 
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/descriptor.h"
@@ -114,7 +116,24 @@ bool SeedCatalogue(const std::string& windows, std::string_view bundled, std::st
     return true;
 }
 
+// Device paths given to a tool on its command line, which open as ports of
+// their own name.
+std::mutex devicePathPortsLock;
+std::vector<std::string> devicePathPorts;
+
+std::string DevicePathPort(const wchar_t* portName) {
+    std::lock_guard lock(devicePathPortsLock);
+    for (const std::string& path : devicePathPorts)
+        if (MultiByteToWide(path) == portName) return path;
+    return {};
+}
+
 }  // namespace
+
+void AddDevicePathPort(const std::string& path) {
+    std::lock_guard lock(devicePathPortsLock);
+    devicePathPorts.push_back(path);
+}
 
 BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem) {
     std::string why;
@@ -160,6 +179,7 @@ std::string DevicePathToHost(const wchar_t* devicePath) {
 
 std::string PortNameToHost(const wchar_t* portName) {
     if (!portName) return {};
+    if (std::string path = DevicePathPort(portName); !path.empty()) return path;
     if (std::wcslen(portName) != 5) return {};
     if (std::towupper(portName[0]) != L'C' || std::towupper(portName[1]) != L'O' ||
         std::towupper(portName[2]) != L'M' || portName[4] != L':')

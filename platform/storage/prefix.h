@@ -29,5 +29,11 @@ BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem = null
 std::string DevicePathToHost(const wchar_t* devicePath);
 
 // Host path of the link that a port name maps to: "COMn:" in any letter case,
-// n from 1 to 9, gives $PREFIX/dosdevices/comn. Empty for any other name.
+// n from 1 to 9, gives $PREFIX/dosdevices/comn. Empty for any other name,
+// except a path added by AddDevicePathPort, which gives itself.
 std::string PortNameToHost(const wchar_t* portName);
+
+// A tool given a device path on its command line (ostrel-ctl --port
+// /dev/ttyUSB0) opens that path as a port of the same name. The program adds
+// none, so there only "COMn:" names a port.
+void AddDevicePathPort(const std::string& path);

@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     kvCSiteCatalogue catalogue;
-    Check(catalogue.LoadSiteList());
+    // A file with no site is passed over, and there is no other to find.
+    Check(catalogue.LoadSiteList() == (fromMemory > 0 ? TRUE : FALSE));
     Check(catalogue.allSites.size() == fromMemory);
     CheckIndices(catalogue);
     catalogue.ClearSiteList();

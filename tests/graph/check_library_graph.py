@@ -9,7 +9,7 @@ import sys
 
 # The logic below the pages: a program without windows links these.
 WINDOWLESS = {"ostrel_kernel", "ostrel_storage", "ostrel_comm", "ostrel_serial", "ostrel_res_ids",
-              "ostrel_receiver", "ostrel_sites", "ostrel_app"}
+              "ostrel_receiver", "ostrel_sites", "ostrel_app", "ostrel_ctl"}
 WINDOW = "ostrel_window"
 
 NODE = re.compile(r'^\s*"(\w+)"\s*\[\s*label\s*=\s*"([^"]+)"')

@@ -1,0 +1,91 @@
+#include "ctl/option_values.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <type_traits>
+
+#include "receiver/beacon_band.h"
+
+namespace ctl {
+
+namespace {
+
+constexpr long kMaxCount = 1000000;
+constexpr double kMaxSeconds = 86400.0;
+constexpr unsigned kMaxInterval = 100;
+constexpr double kLowestKHz = kBandLowest / 100.0;
+constexpr double kHighestKHz = kBandHighest / 100.0;
+constexpr long kBitRates[] = {25, 50, 100, 200};
+
+template <typename Number>
+bool ParseWhole(std::string_view text, Number& value, std::chars_format format = std::chars_format::general) {
+    const char* end = text.data() + text.size();
+    std::from_chars_result result{};
+    if constexpr (std::is_floating_point_v<Number>) {
+        result = std::from_chars(text.data(), end, value, format);
+    } else {
+        result = std::from_chars(text.data(), end, value);
+    }
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+bool ParseDecimal(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    return ParseWhole(text, value, std::chars_format::fixed) && std::isfinite(value);
+}
+
+}  // namespace
+
+bool ParseCount(std::string_view text, long& count) {
+    long value = 0;
+    if (!ParseWhole(text, value) || value < 1 || value > kMaxCount) return false;
+    count = value;
+    return true;
+}
+
+bool ParseSeconds(std::string_view text, double& seconds) {
+    double value = 0.0;
+    if (!ParseDecimal(text, value) || value <= 0.0 || value > kMaxSeconds) return false;
+    seconds = value;
+    return true;
+}
+
+bool ParseInterval(std::string_view text, unsigned& seconds) {
+    unsigned value = 0;
+    if (!ParseWhole(text, value) || value > kMaxInterval) return false;
+    seconds = value;
+    return true;
+}
+
+bool ParsePosition(std::string_view text, Position& position) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    Position value{};
+    if (!ParseDecimal(text.substr(0, comma), value.latitude) || !ParseDecimal(text.substr(comma + 1), value.longitude))
+        return false;
+    if (std::fabs(value.latitude) > 90.0 || std::fabs(value.longitude) > 180.0) return false;
+    position = value;
+    return true;
+}
+
+bool ParseKilohertz(std::string_view text, double& kHz) {
+    double value = 0.0;
+    if (!ParseDecimal(text, value) || value < kLowestKHz || value > kHighestKHz) return false;
+    kHz = value;
+    return true;
+}
+
+bool ParseBitRate(std::string_view text, long& rate) {
+    long value = 0;
+    if (!ParseWhole(text, value)) return false;
+    for (long known : kBitRates) {
+        if (value == known) {
+            rate = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ctl

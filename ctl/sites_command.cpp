@@ -1,0 +1,96 @@
+// ostrel-ctl sites: the beacon catalogue, filtered, optionally ranked by
+// distance from a place.
+#include <cstdio>
+#include <iterator>
+
+#include "ctl/command.h"
+#include "ctl/command_line.h"
+#include "ctl/site_output.h"
+#include "ctl/site_source.h"
+#include "platform/kernel/text.h"
+
+namespace ctl {
+
+const char kSitesHelp[] = R"(NAME
+    ostrel-ctl sites - list the beacon stations of the catalogue
+
+SYNOPSIS
+    ostrel-ctl sites [--region R] [--country C] [--name TEXT]
+                     [--near LAT,LON] [--limit N] [--json]
+
+DESCRIPTION
+    Lists the catalogue the program loads: the DGPSSites.csv it finds in the
+    prefix (MyDevice/ first, then Windows/), or the bundled catalogue when
+    there is no prefix or no site file. One line per site: region, country,
+    beacon, frequency in kHz, MSK bit rate in bps and station ids.
+
+    With --near, the great-circle distance in km is added and the nearest
+    sites come first; sites whose position is unknown come last, without a
+    distance. Positions come from the bundled DGPSSitePositions.tsv.
+
+OPTIONS
+    --region R      only sites of region R (whole name, any letter case)
+    --country C     only sites of country C (whole name, any letter case)
+    --name TEXT     only beacons whose name contains TEXT (any letter case)
+    --near LAT,LON  rank by distance from LAT degrees north, LON degrees
+                    east (negative for south and west), e.g. 53.55,9.99
+    --limit N       print at most N sites
+    --json          print a JSON array of objects with the keys region,
+                    country, beacon, frequency_khz, bit_rate, station_ids
+                    (an array) and distance_km (null without --near or
+                    without a position)
+    --help          print this help
+
+EXIT STATUS
+    0 the list was printed (it may be empty), 2 bad usage.
+
+EXAMPLES
+    ostrel-ctl sites --near 53.55,9.99 --limit 5
+    ostrel-ctl sites --country 'Federal Republic of Germany' --json | jq -r '.[].beacon'
+)";
+
+namespace {
+
+constexpr OptionSpec kOptions[] = {
+    {"region", true}, {"country", true}, {"name", true}, {"near", true}, {"limit", true}, {"json", false},
+};
+
+}  // namespace
+
+int RunSites(const GlobalOptions&, int argc, char** argv) {
+    ParsedCommandLine line;
+    if (const int status = StartCommand(argc, argv, kOptions, kSitesHelp, false, line); status != kGoOn) return status;
+    SiteFilter filter;
+    long limit = -1;
+    bool json = false;
+    for (const auto& [name, value] : line.options) {
+        if (name == "region") filter.region = MultiByteToWide(value);
+        if (name == "country") filter.country = MultiByteToWide(value);
+        if (name == "name") filter.namePart = MultiByteToWide(value);
+        if (name == "json") json = true;
+        if (name == "near") {
+            Position near{};
+            if (!ParsePosition(value, near))
+                return UsageError("sites", "--near takes LAT,LON in degrees, such as 53.55,9.99");
+            filter.near = near;
+        }
+        if (name == "limit" && !ParseCount(value, limit))
+            return UsageError("sites", "--limit takes a whole number from 1");
+    }
+
+    kvCSiteCatalogue catalogue;
+    LoadCatalogue(catalogue);
+    std::vector<SiteRow> rows = QuerySites(catalogue, LoadSitePositions(), filter);
+    if (limit > 0 && rows.size() > static_cast<std::size_t>(limit)) rows.resize(static_cast<std::size_t>(limit));
+
+    if (json) {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const SiteRow& row : rows) array.push_back(SiteJson(row));
+        std::printf("%s\n", array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    } else {
+        std::fputs(SiteTable(rows, filter.near.has_value()).c_str(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? kDone : Failure("cannot write the list");
+}
+
+}  // namespace ctl

@@ -1,0 +1,240 @@
+// ostrel-ctl status: the receiver's signal status, once or as it reports,
+// read from the port or, while the program holds the port, from what the
+// program publishes.
+//
+// From the port: the full status ("$PCSI,1") is asked for at the start, so
+// that a locked reading can name its station, and withdrawn ("$PCSI,1,0")
+// whenever the command ends, on SIGINT and SIGTERM too: those are blocked
+// and read from a signalfd between reply waits, so the withdrawal always
+// goes out, at most one wait (about 2 s) after the signal.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "app/beacon_manager.h"
+#include "ctl/command.h"
+#include "ctl/command_line.h"
+#include "ctl/port_failure.h"
+#include "ctl/published_status.h"
+#include "ctl/receiver_session.h"
+#include "ctl/site_output.h"
+#include "ctl/site_source.h"
+#include "platform/kernel/wall_clock.h"
+#include "sim/stop_signals.h"
+
+namespace ctl {
+
+const char kStatusHelp[] = R"(NAME
+    ostrel-ctl status - read the receiver's signal status
+
+SYNOPSIS
+    ostrel-ctl [--port PORT] [--output-port PORT] status [--json] [--follow]
+                                                   [--count N] [--timeout S]
+
+DESCRIPTION
+    Prints one reading of the receiver's status report: whether it is locked
+    (SNR 7 or more), signal strength, signal-to-noise ratio, frequency in
+    kHz, MSK bit rate, the station id and the station's name from the
+    catalogue when the receiver's full status names it, the time of the
+    report and the port.
+
+    The receiver reports only at the status interval its last tune asked for.
+    The program leaves it at interval 0 when it exits; 'ostrel-ctl tune ...
+    --interval 1' starts the reports again.
+
+    While the program (ostrel) holds the port, the reading is the one it
+    publishes in status.json each time it gets a status (only while its
+    Status page is shown); it counts when younger than 5 s.
+
+OPTIONS
+    --json       one JSON object per reading, one line each, with the keys
+                 time (ISO 8601), locked, strength, snr, frequency_khz,
+                 bit_rate, station_id, station (null when unknown) and port;
+                 a published reading adds "source": "ostrel"
+    --follow     print each report as it comes, until interrupted
+    --count N    stop after N readings (with or without --follow)
+    --timeout S  give up when no report came for S seconds (default 5)
+    --help       print this help
+
+EXIT STATUS
+    0 the readings were printed, 1 no report came or the port failed (the
+    reason on standard error), 2 bad usage.
+
+EXAMPLES
+    ostrel-ctl status
+    ostrel-ctl status --json --follow | jq -r '[.time, .snr] | @csv'
+)";
+
+namespace {
+
+constexpr double kDefaultTimeout = 5.0;
+
+constexpr OptionSpec kOptions[] = {{"json", false}, {"follow", false}, {"count", true}, {"timeout", true}};
+
+struct StatusOptions {
+    bool json = false;
+    long count = 1;  // readings to print; 0 for no end
+    double timeout = kDefaultTimeout;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Prints one reading; false when standard output is gone.
+bool Print(const StatusReading& reading, bool json) {
+    return std::fputs(FormatReading(reading, json).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
+// The station a locked reading hears, from the full status; asked again only
+// when the frequency or bit rate changes.
+class StationNamer {
+public:
+    explicit StationNamer(kvCBeaconReaderThread& reader) : reader(reader) { LoadCatalogue(catalogue); }
+
+    void Name(StatusReading& reading) {
+        if (!reading.locked) {
+            asked = false;
+            return;
+        }
+        if (!asked || reading.frequencyKHz != askedFrequency || reading.bitRate != askedRate) {
+            LONG strength = 0, signalToNoise = 0, rate = 0, id = 0;
+            double frequency = 0.0;
+            reader.ReadFullStatus(&strength, &signalToNoise, &frequency, &rate, &id);
+            asked = true;
+            askedFrequency = reading.frequencyKHz;
+            askedRate = reading.bitRate;
+            stationId = id;
+        }
+        if (stationId == 0) return;
+        reading.stationId = stationId;
+        if (const kvCBeaconSite* site = catalogue.FindSiteById(static_cast<DWORD>(stationId)))
+            reading.station = Utf8(site->GetBeacon());
+    }
+
+private:
+    kvCBeaconReaderThread& reader;
+    kvCSiteCatalogue catalogue;
+    bool asked = false;
+    double askedFrequency = 0.0;
+    long askedRate = 0;
+    long stationId = 0;
+};
+
+int NotReporting(const std::string& port, double seconds) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "the receiver is not reporting (no status for %.0f s); it reports at the status interval of "
+                  "its last tune, and ostrel leaves it at 0 when it exits: 'ostrel-ctl tune ... --interval 1' "
+                  "starts the reports",
+                  seconds);
+    return Failure(OnPort(port, text));
+}
+
+int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops) {
+    kvCBeaconReaderThread& reader = session.Reader();
+    reader.RequestFullStatus();
+    StationNamer namer(reader);
+    int status = kDone;
+    long printed = 0;
+    while (options.count == 0 || printed < options.count) {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeout));
+        LONG strength = 0, signalToNoise = 0, rate = 0;
+        double frequency = 0.0;
+        bool read = false;
+        bool stopped = false;
+        while (!read && !(stopped = stops.Arrived()) && Clock::now() < deadline)
+            read = reader.ReadSignalStatus(&strength, &signalToNoise, &frequency, &rate) != FALSE;
+        if (stopped) {
+            if (printed == 0) status = Failure("interrupted before the receiver reported");
+            break;
+        }
+        if (!read) {
+            status = NotReporting(session.InputPort(), options.timeout);
+            break;
+        }
+        StatusReading reading;
+        reading.time = WallClockTimestamp();
+        reading.locked = IsLock(signalToNoise);
+        reading.strength = strength;
+        reading.signalToNoise = signalToNoise;
+        reading.frequencyKHz = frequency;
+        reading.bitRate = rate;
+        reading.port = session.InputPort();
+        namer.Name(reading);
+        if (!Print(reading, options.json)) {
+            status = kFailed;
+            break;
+        }
+        ++printed;
+    }
+    reader.PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
+    return status;
+}
+
+int NoPublishedStatus(const std::string& inUse, const std::optional<PublishedStatusFile>& file) {
+    std::string why = inUse + ", and it publishes no status now";
+    if (file) why += " (the last, " + file->path + ", is " + std::to_string(std::lround(file->ageSeconds)) + " s old)";
+    return Failure(why + ": its Status page is not shown, or the receiver is not reporting");
+}
+
+int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::StopSignals& stops) {
+    const std::optional<PublishedStatusFile> file = NewestPublishedStatus();
+    if (!file || file->ageSeconds >= kFreshStatusSeconds) return NoPublishedStatus(inUse, file);
+    StatusFileWatch watch;
+    std::string error;
+    if (options.count != 1 && !watch.Start(file->directory, error)) return Failure(error);
+    StatusReading reading;
+    if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
+    if (!Print(reading, options.json)) return kFailed;
+    for (long printed = 1; options.count == 0 || printed < options.count; ++printed) {
+        switch (watch.Wait(options.timeout, stops.Fd())) {
+            case StatusFileWatch::Event::Updated:
+                break;
+            case StatusFileWatch::Event::Stopped:
+                return kDone;
+            case StatusFileWatch::Event::TimedOut:
+                return NoPublishedStatus(inUse, NewestPublishedStatus());
+            case StatusFileWatch::Event::Failed:
+                return Failure("cannot watch " + file->directory);
+        }
+        if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
+        if (!Print(reading, options.json)) return kFailed;
+    }
+    return kDone;
+}
+
+}  // namespace
+
+int RunStatus(const GlobalOptions& global, int argc, char** argv) {
+    ParsedCommandLine line;
+    std::string error;
+    if (const int status = StartCommand(argc, argv, kOptions, kStatusHelp, false, line); status != kGoOn) return status;
+    StatusOptions options;
+    bool follow = false;
+    std::optional<long> count;
+    for (const auto& [name, value] : line.options) {
+        if (name == "json") options.json = true;
+        if (name == "follow") follow = true;
+        if (name == "count") {
+            long n = 0;
+            if (!ParseCount(value, n)) return UsageError("status", "--count takes a whole number from 1");
+            count = n;
+        }
+        if (name == "timeout" && !ParseSeconds(value, options.timeout))
+            return UsageError("status", "--timeout takes seconds above 0");
+    }
+    options.count = count ? *count : (follow ? 0 : 1);
+
+    // Before any thread starts, so every thread has the stop signals blocked.
+    sim::StopSignals stops;
+    if (!stops.Install(error)) return Failure(error);
+    ReceiverSession session;
+    const PortChoice ports = ChoosePorts(global);
+    if (!CheckPortNames(ports, error)) return UsageError("status", error);
+    if (!session.Open(ports, error)) {
+        if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(error, options, stops);
+        return Failure(error);
+    }
+    return ReadFromPort(session, options, stops);
+}
+
+}  // namespace ctl

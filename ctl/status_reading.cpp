@@ -1,0 +1,91 @@
+#include "ctl/status_reading.h"
+
+#include <cstdio>
+
+namespace ctl {
+
+nlohmann::ordered_json ToJson(const StatusReading& reading) {
+    nlohmann::ordered_json object;
+    object["time"] = reading.time;
+    object["locked"] = reading.locked;
+    object["strength"] = reading.strength;
+    object["snr"] = reading.signalToNoise;
+    object["frequency_khz"] = reading.frequencyKHz;
+    object["bit_rate"] = reading.bitRate;
+    object["station_id"] = reading.stationId ? nlohmann::ordered_json(*reading.stationId) : nullptr;
+    object["station"] = reading.station ? nlohmann::ordered_json(*reading.station) : nullptr;
+    object["port"] = reading.port;
+    if (reading.source) object["source"] = *reading.source;
+    return object;
+}
+
+namespace {
+
+template <typename Value>
+bool Take(const nlohmann::json& object, const char* key, Value& value, std::string& error) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        error = std::string("no \"") + key + "\"";
+        return false;
+    }
+    try {
+        value = found->get<Value>();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        error = std::string("\"") + key + "\" has the wrong type";
+        return false;
+    }
+}
+
+template <typename Value>
+bool TakeNullable(const nlohmann::json& object, const char* key, std::optional<Value>& value, std::string& error) {
+    const auto found = object.find(key);
+    if (found != object.end() && found->is_null()) {
+        value.reset();
+        return true;
+    }
+    Value taken{};
+    if (!Take(object, key, taken, error)) return false;
+    value = taken;
+    return true;
+}
+
+}  // namespace
+
+bool FromJson(const std::string& text, StatusReading& reading, std::string& error) {
+    const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    StatusReading read;
+    std::string source;
+    if (!Take(object, "time", read.time, error) || !Take(object, "locked", read.locked, error) ||
+        !Take(object, "strength", read.strength, error) || !Take(object, "snr", read.signalToNoise, error) ||
+        !Take(object, "frequency_khz", read.frequencyKHz, error) || !Take(object, "bit_rate", read.bitRate, error) ||
+        !TakeNullable(object, "station_id", read.stationId, error) ||
+        !TakeNullable(object, "station", read.station, error) || !Take(object, "port", read.port, error) ||
+        (object.contains("source") && !TakeNullable(object, "source", read.source, error)))
+        return false;
+    reading = std::move(read);
+    return true;
+}
+
+std::string ToText(const StatusReading& reading) {
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "%s strength %ld snr %ld %.1f kHz %ld bps", reading.locked ? "locked" : "unlocked",
+                  reading.strength, reading.signalToNoise, reading.frequencyKHz, reading.bitRate);
+    std::string text = reading.time + " " + numbers;
+    if (reading.stationId) text += " station " + std::to_string(*reading.stationId);
+    if (reading.station) text += " " + *reading.station;
+    text += " port " + reading.port;
+    if (reading.source) text += " (from " + *reading.source + ")";
+    return text;
+}
+
+std::string FormatReading(const StatusReading& reading, bool json) {
+    if (!json) return ToText(reading) + "\n";
+    return ToJson(reading).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace ctl

@@ -1,0 +1,158 @@
+// ostrel-ctl tune: tunes the receiver as the program's Tune does, and says
+// whether the receiver acknowledged.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/beacon_manager.h"
+#include "ctl/command.h"
+#include "ctl/command_line.h"
+#include "ctl/port_failure.h"
+#include "ctl/receiver_session.h"
+#include "ctl/site_output.h"
+#include "ctl/site_source.h"
+#include "platform/kernel/text.h"
+
+namespace ctl {
+
+const char kTuneHelp[] = R"(NAME
+    ostrel-ctl tune - tune the receiver
+
+SYNOPSIS
+    ostrel-ctl [--port PORT] [--output-port PORT] tune auto [--interval S]
+    ostrel-ctl [--port PORT] [--output-port PORT] tune frequency KHZ RATE [--interval S]
+    ostrel-ctl [--port PORT] [--output-port PORT] tune site NAME [--country C]
+                                                   [--frequency KHZ] [--interval S]
+
+DESCRIPTION
+    Sends the receiver the tuning sentence the program sends ($GPMSK), waits
+    for its acknowledgement as the program does (up to about 4 s; with
+    --interval 0 at least 2 s) and prints what it tuned.
+
+    auto                 the receiver searches for a station by itself
+    frequency KHZ RATE   a frequency from 283.5 to 325.0 kHz and an MSK bit
+                         rate (25, 50, 100 or 200 bps)
+    site NAME            the catalogue's site of that name (any letter case);
+                         a name several sites share needs --country and,
+                         within one country, --frequency
+
+    The saved settings are not changed. PORT is COM1: to COM9: (the prefix's
+    links) or a device path; without --port the saved port, else COM1:.
+
+OPTIONS
+    --interval S     the status interval the tune asks for, 0 to 100 s
+                     (default 1; 0 stops the receiver's reports)
+    --country C      the site's country, when NAME is not unique
+    --frequency KHZ  the site's frequency, when NAME is not unique in C
+    --help           print this help
+
+EXIT STATUS
+    0 the receiver acknowledged, 1 it did not or the port failed (the
+    reason on standard error), 2 bad usage or no single site of that name.
+
+EXAMPLES
+    ostrel-ctl tune site Helgoland
+    ostrel-ctl --port /dev/ttyUSB0 tune frequency 313.0 100 --interval 2
+)";
+
+namespace {
+
+constexpr unsigned kDefaultInterval = 1;
+
+constexpr OptionSpec kOptions[] = {{"interval", true}, {"country", true}, {"frequency", true}};
+
+struct TuneRequest {
+    enum class Mode { Automatic, Frequency, Site } mode = Mode::Automatic;
+    double frequencyKHz = 0.0;
+    long bitRate = 0;
+    unsigned interval = kDefaultInterval;
+    std::string what;  // "automatic search", "298.5 kHz at 100 bps", a site
+};
+
+int ChooseSite(const ParsedCommandLine& line, const std::string& name, TuneRequest& request) {
+    SiteFilter filter;
+    filter.exactName = MultiByteToWide(name);
+    for (const auto& [option, value] : line.options) {
+        if (option == "country") filter.country = MultiByteToWide(value);
+        if (option == "frequency") {
+            double kHz = 0.0;
+            if (!ParseKilohertz(value, kHz))
+                return UsageError("tune", "--frequency takes kHz from 283.5 to 325.0");
+            filter.frequencyKHz = kHz;
+        }
+    }
+    kvCSiteCatalogue catalogue;
+    LoadCatalogue(catalogue);
+    const std::vector<SiteRow> rows = QuerySites(catalogue, SitePositions(), filter);
+    if (rows.empty()) return UsageError("tune", "no site named '" + name + "' (ostrel-ctl sites --name lists them)");
+    if (rows.size() > 1) {
+        std::fprintf(stderr, "ostrel-ctl tune: %zu sites are named '%s'; choose one with %s:\n", rows.size(),
+                     name.c_str(), filter.country ? "--frequency" : "--country (and --frequency)");
+        std::fputs(SiteTable(rows, false).c_str(), stderr);
+        return kBadUsage;
+    }
+    const kvCBeaconSite& site = *rows.front().site;
+    request.mode = TuneRequest::Mode::Site;
+    request.frequencyKHz = site.GetFrequency();
+    request.bitRate = site.GetMskRate() & 0xFF;
+    request.what = SiteSummary(site);
+    return kDone;
+}
+
+int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
+    const std::vector<std::string>& words = line.operands;
+    for (const auto& [option, value] : line.options)
+        if (option == "interval" && !ParseInterval(value, request.interval))
+            return UsageError("tune", "--interval takes whole seconds from 0 to 100");
+    const bool siteOptions = std::any_of(line.options.begin(), line.options.end(),
+                                         [](const auto& option) { return option.first != "interval"; });
+    const std::string mode = words.empty() ? "" : words.front();
+    if (mode != "site" && siteOptions) return UsageError("tune", "--country and --frequency go with 'tune site'");
+    if (mode == "auto" && words.size() == 1) {
+        request.mode = TuneRequest::Mode::Automatic;
+        request.what = "automatic search";
+        return kDone;
+    }
+    if (mode == "frequency" && words.size() == 3) {
+        if (!ParseKilohertz(words[1], request.frequencyKHz))
+            return UsageError("tune", "KHZ is a frequency from 283.5 to 325.0");
+        if (!ParseBitRate(words[2], request.bitRate)) return UsageError("tune", "RATE is 25, 50, 100 or 200");
+        request.mode = TuneRequest::Mode::Frequency;
+        char what[64];
+        std::snprintf(what, sizeof what, "%.1f kHz at %ld bps", request.frequencyKHz, request.bitRate);
+        request.what = what;
+        return kDone;
+    }
+    if (mode == "site" && words.size() == 2) return ChooseSite(line, words[1], request);
+    return UsageError("tune", "say 'tune auto', 'tune frequency KHZ RATE' or 'tune site NAME'");
+}
+
+}  // namespace
+
+int RunTune(const GlobalOptions& global, int argc, char** argv) {
+    ParsedCommandLine line;
+    std::string error;
+    if (const int status = StartCommand(argc, argv, kOptions, kTuneHelp, true, line); status != kGoOn) return status;
+    TuneRequest request;
+    if (const int status = ReadRequest(line, request); status != kDone) return status;
+
+    ReceiverSession session;
+    const PortChoice ports = ChoosePorts(global);
+    if (!CheckPortNames(ports, error)) return UsageError("tune", error);
+    if (!session.Open(ports, error)) return Failure(error);
+    kvCBeaconReaderThread& reader = session.Reader();
+    // As the program does once a port is open: pending input dropped, full
+    // status withdrawn, then the tune.
+    reader.PrepareReceiver();
+    const bool sent = request.mode == TuneRequest::Mode::Automatic
+                          ? reader.TuneAutomatic(request.interval) != FALSE
+                          : reader.TuneManual(request.frequencyKHz, request.bitRate, request.interval) != FALSE;
+    if (!sent) return Failure(OnPort(session.InputPort(), "the tune could not be sent"));
+    if (!AwaitTuneAcknowledgement(reader, request.interval))
+        return Failure(OnPort(session.InputPort(), "the receiver did not acknowledge the tune to " + request.what));
+    const std::string reports =
+        request.interval == 0 ? "no status reports" : "status every " + std::to_string(request.interval) + " s";
+    std::printf("Tuned %s to %s, %s.\n", session.InputPort().c_str(), request.what.c_str(), reports.c_str());
+    return std::fflush(stdout) == 0 ? kDone : kFailed;
+}
+
+}  // namespace ctl

@@ -1,0 +1,23 @@
+// What ostrel-ctl reads from outside: the status.json another process left in
+// the run-time folder, a positions file, and option values.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ctl/option_values.h"
+#include "ctl/site_positions.h"
+#include "ctl/status_reading.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ctl::StatusReading reading;
+    std::string error;
+    if (ctl::FromJson(text, reading, error)) (void)ctl::FormatReading(reading, true), (void)ctl::ToText(reading);
+    ctl::SitePositions positions;
+    positions.Load(text);
+    ctl::Position position{};
+    if (ctl::ParsePosition(text, position)) (void)ctl::DistanceKm(position, {0.0, 0.0});
+    double kHz = 0.0;
+    (void)ctl::ParseKilohertz(text, kHz);
+    return 0;
+}
