@@ -138,8 +138,10 @@ void kvCBeaconManager::GetRegistrySettings() {
     frequency = currentSite.GetFrequency();
     mskRate = currentSite.GetMskRate();
     // Saves only the key, when the reads had to create it; a failure leaves
-    // the defaults, as a read that fails does.
-    transaction.Commit();
+    // the defaults, as a read that fails does, and is only logged.
+    if (transaction.Commit() != ERROR_SUCCESS)
+        NKDbgPrintfW(L"[DGPS] GetRegistrySettings: the registry could not be used (%s); defaults apply\r\n",
+                     Utf8ToWide(transaction.FailureText()).c_str());
 }
 
 BOOL kvCBeaconManager::SaveRegistrySettings(std::wstring* failure) {

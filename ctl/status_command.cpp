@@ -21,6 +21,7 @@
 #include "ctl/site_source.h"
 #include "platform/kernel/wall_clock.h"
 #include "sim/stop_signals.h"
+#include "sites/site_choice.h"
 
 namespace ctl {
 
@@ -84,8 +85,9 @@ bool Print(const StatusReading& reading, bool json) {
     return std::fputs(FormatReading(reading, json).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
 }
 
-// The station a locked reading hears, from the full status; asked again only
-// when the frequency or bit rate changes.
+// The station a locked reading hears: its identifier from the full status
+// (asked again only when the frequency or bit rate changes), its site the one
+// of that identifier heard at the reading's frequency and rate.
 class StationNamer {
 public:
     explicit StationNamer(kvCBeaconReaderThread& reader) : reader(reader) { LoadCatalogue(catalogue); }
@@ -106,7 +108,9 @@ public:
         }
         if (stationId == 0) return;
         reading.stationId = stationId;
-        if (const kvCBeaconSite* site = catalogue.FindSiteById(static_cast<DWORD>(stationId)))
+        // Identifiers are reused: the site is the one heard where the receiver is locked.
+        const kvCSiteList& sites = catalogue.FindSitesById(static_cast<DWORD>(stationId));
+        if (const kvCBeaconSite* site = ChooseHeardSite(sites, reading.frequencyKHz, reading.bitRate))
             reading.station = Utf8(site->GetBeacon());
     }
 

@@ -12,7 +12,9 @@
 //
 // Busy. While the model shows the wait cursor the user-interface thread
 // blocks; the model calls BusyTick, which repaints and follows a resize and
-// drops whatever the user does meanwhile.
+// drops whatever the user does meanwhile. A message box that comes up while
+// the wait cursor still shows (one at start-up) waits for the user as any
+// other: input is dropped only while the thread is blocked.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -60,7 +62,9 @@ private:
     void Repaint();
     void PerformNext();
     void WatchWake(int wakeDescriptor);
-    void Stop();
+    // A stop signal came: closes the top box or cancels the sheet; false
+    // when neither can be done yet.
+    bool StopStep();
 
     FrontendOptions options;
     std::unique_ptr<SheetWindow> window;
@@ -69,10 +73,12 @@ private:
     int wakeDescriptor = -1;
     std::deque<Input> pending;
     bool dirty = true;
-    bool busy = false;
+    bool busy = false;     // the wait cursor shows
+    bool blocked = false;  // repainting while the thread is blocked
     bool awaiting = false;
     bool woken = false;
-    bool stopping = false;
+    bool stopping = false;     // a stop signal came; the program is ending
+    bool stopArrived = false;  // ...since the current wait began
 };
 
 }  // namespace gui

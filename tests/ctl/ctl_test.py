@@ -30,13 +30,16 @@ SITE_KEYS = ["region", "country", "beacon", "frequency_khz", "bit_rate", "statio
 PORT_KEYS = ["port", "target", "opens", "in_use_by"]
 
 # A small catalogue in which every frequency and rate has one station, so a
-# tune by site locks on the station it names.
+# tune by site locks on the station it names. Helgoland's identifier 762 is
+# used again by a site entered after it, elsewhere: the station is the one
+# heard where the receiver is locked, not the last one with that identifier.
 SITE_FILE = """Europe,Federal Republic of Germany,Helgoland,100,298500,762,492
 Europe,Federal Republic of Germany,Zeven,100,308000,763,493
 Europe,Kingdom of Denmark,Twin,100,290000,705,452
 Europe,Kingdom of Sweden,Twin,100,303000,711,461
 Europe,Kingdom of Sweden,Twin,200,311000,712,462
 Europe,Kingdom of Sweden,Nowhere Known,100,319000,713,463
+Asia,Republic of Nowhere,Impostor,100,320000,762,0
 """
 
 
@@ -204,9 +207,10 @@ def sites():
         # The prefix's MyDevice file wins; a site the positions do not know comes last, without a distance.
         scratch.make_prefix(SITE_FILE)
         mine = json.loads(expect(scratch.ctl("sites", "--near", "53.55,9.99", "--json"), 0).stdout)
-        assert len(mine) == 6, mine
-        assert mine[0]["beacon"] == "Zeven" and mine[-1]["beacon"] == "Nowhere Known", mine
-        assert mine[-1]["distance_km"] is None and mine[0]["station_ids"] == [763, 493], mine
+        assert len(mine) == 7, mine
+        assert mine[0]["beacon"] == "Zeven" and [site["beacon"] for site in mine[-2:]] == ["Nowhere Known", "Impostor"]
+        assert mine[-1]["distance_km"] is None and mine[-2]["distance_km"] is None, mine
+        assert mine[0]["station_ids"] == [763, 493] and mine[-1]["station_ids"] == [762], mine
 
 
 # --- ports -----------------------------------------------------------------------

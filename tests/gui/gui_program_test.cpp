@@ -3,6 +3,8 @@
 // widgets, checked on the widgets and in registry.reg.
 #include <QRegularExpression>
 
+#include <filesystem>
+
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -86,6 +88,19 @@ TEST_F(DesktopWindow, OpensTunesWatchesAndOkSaves) {
     EXPECT_NE(registry.find("\"TuneMode\"=dword:00000002"), std::string::npos) << registry;
     EXPECT_NE(registry.find("\"BeaconToDevicePort\"=\"COM1:\""), std::string::npos) << registry;
     EXPECT_NE(registry.find(beacon.toStdString()), std::string::npos) << registry;
+}
+
+// A message box at start-up, before the sheet and under the wait cursor of
+// the start, takes its click; then the sheet comes.
+TEST_F(DesktopWindow, AMessageBoxBeforeTheSheetTakesItsAnswer) {
+    // A site file that cannot be read: a folder in its place.
+    std::filesystem::create_directories(prefix.Path() + "/Windows/DGPSSites.csv");
+    Run([&] {
+        ASSERT_TRUE(AnswerMessageBox("Could not open Beacon Site file."));
+        ASSERT_TRUE(WaitFor([&] { return PageShown(kConfigurePage); }));
+        ASSERT_TRUE(OnGui([&] { QTest::keyClick(&Window(), Qt::Key_Escape); }));
+    });
+    EXPECT_EQ(exitCode, 0);
 }
 
 // Esc, and the window's close button, end the program as Cancel does.

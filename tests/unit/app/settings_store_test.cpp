@@ -262,3 +262,18 @@ TEST(Settings, DwordReadsTakeOnlyWhatFitsFourBytes) {
         EXPECT_EQ(manager->ReadRegistryDword(kSettingsKey, L"Number", 77), c.expected);
     }
 }
+
+// A registry that cannot be read at start leaves the defaults, as the store
+// has always done, but the reason is in the debug output.
+TEST(Settings, ARegistryThatCannotBeUsedAtStartIsLoggedAndTheDefaultsApply) {
+    TempPrefix prefix;
+    std::filesystem::create_directories(prefix.Path() + "/registry.reg.lock/in-the-way");
+    auto manager = std::make_unique<kvCBeaconManager>();
+    manager->GetRegistrySettings();
+    EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM1:");
+    EXPECT_EQ(manager->tuneMode, 0);
+    EXPECT_NE(prefix.DebugLog().find("[DGPS] GetRegistrySettings: the registry could not be used "
+                                     "(registry.reg.lock is not the user's own file); defaults apply"),
+              std::string::npos)
+        << prefix.DebugLog();
+}
