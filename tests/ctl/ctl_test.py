@@ -43,6 +43,17 @@ Asia,Republic of Nowhere,Impostor,100,320000,762,0
 """
 
 
+# A process named as the desktop frontend that holds a port by its lock.
+GUI_STAND_IN = """
+import ctypes, fcntl, os, sys, time
+ctypes.CDLL(None).prctl(15, b"ostrel-gui", 0, 0, 0)
+port = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.flock(port, fcntl.LOCK_EX)
+print("holding", flush=True)
+time.sleep(60)
+"""
+
+
 class Scratch:
     """A temporary directory with a prefix path inside it (not created)."""
 
@@ -254,6 +265,16 @@ def ports():
             assert "Status page" not in refused.stderr and refused.stderr.count("\n") == 1, refused.stderr
         finally:
             os.close(holder)
+
+        # The desktop frontend holding it publishes too: named as such, and its status is looked for.
+        gui = subprocess.Popen([sys.executable, "-c", GUI_STAND_IN, pty_path], stdout=subprocess.PIPE, text=True)
+        try:
+            assert gui.stdout.readline().strip() == "holding"
+            refused = expect(scratch.ctl("status"), 1, "COM1: in use by ostrel-gui (pid %d)" % gui.pid)
+            assert "Status page is not shown" in refused.stderr, refused.stderr
+        finally:
+            gui.kill()
+            gui.wait()
 
 
 # --- against ostrel-sim ------------------------------------------------------------
