@@ -13,6 +13,7 @@ import json
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -345,6 +346,22 @@ def no_acknowledgement():
         expect(scratch.ctl("tune", "frequency", "313.0", "100"), 1, "did not acknowledge")
 
 
+def receiver_goes_away():
+    with Scratch() as scratch:
+        scratch.make_prefix()
+        scratch.sim("--port", "COM1:", "--disconnect-after", "4")
+        expect(scratch.ctl("tune", "frequency", "313.0", "100"), 0)
+        started = time.monotonic()
+        follow = subprocess.Popen([CTL, "status", "--follow", "--json"], env=scratch.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        out, err = follow.communicate(timeout=60)
+        usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+        assert follow.returncode == 1 and "COM1: the receiver went away" in err, (follow.returncode, err)
+        assert json_lines(out) and time.monotonic() - started < 20, out
+        # Waiting on a closed port is no busy loop.
+        assert usage.ru_utime + usage.ru_stime < 2.0, usage
+
+
 def device_path():
     with Scratch() as scratch:
         # No prefix at all: the port is a device path, the catalogue the bundled one.
@@ -551,6 +568,7 @@ if __name__ == "__main__":
         "receiver": receiver,
         "no_acknowledgement": no_acknowledgement,
         "device_path": device_path,
+        "receiver_goes_away": receiver_goes_away,
         "wire": wire,
         "readme_examples": readme_examples,
         "alongside_runtime_dir": lambda: alongside(True),
