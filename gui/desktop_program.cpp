@@ -10,7 +10,11 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QByteArray>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 #include "data/program_icon.h"
@@ -45,11 +49,21 @@ int StopSignals() {
     return ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
+// The installed icon of the desktop's theme, else the one compiled in,
+// drawn at the sizes a desktop asks for.
 QIcon ProgramIcon() {
     const std::string_view svg = ProgramIconSvg();
-    QPixmap pixmap;
-    pixmap.loadFromData(QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size())), "SVG");
-    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+    const QByteArray bytes = QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size()));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "svg");
+        reader.setScaledSize(QSize(size, size));
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return QIcon::fromTheme(QStringLiteral("ostrel"), icon);
 }
 
 }  // namespace

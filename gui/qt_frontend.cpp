@@ -79,7 +79,8 @@ QtFrontend::QtFrontend(FrontendOptions given) : options(std::move(given)) {
         stopNotifier = std::make_unique<QSocketNotifier>(options.stopSignals, QSocketNotifier::Read);
         connect(stopNotifier.get(), &QSocketNotifier::activated, this, [this] {
             signalfd_siginfo info;
-            while (::read(options.stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) stopping = true;
+            while (::read(options.stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                stopping = stopArrived = true;
         });
     }
 }
@@ -168,28 +169,30 @@ void QtFrontend::PerformNext() {
     dirty = true;
 }
 
-void QtFrontend::Stop() {
+bool QtFrontend::StopStep() {
     // One step a call: a closed box's loop has to return before the next
-    // box, or the sheet, takes its answer.
+    // box, or the sheet, takes its answer. Before the sheet is up (or once
+    // it is closing) there is nothing to do yet: wait as usual.
     pending.clear();
-    if (!Perform({Action::Kind::CloseMessageBox, 0, -1})) Perform({Action::Kind::Cancel, 0, -1});
     dirty = true;
+    return Perform({Action::Kind::CloseMessageBox, 0, -1}) || Perform({Action::Kind::Cancel, 0, -1});
 }
 
 void QtFrontend::WaitForInput(int wakeDescriptor) {
     Redraw();
-    if (stopping) return Stop();
+    if (stopping && StopStep()) return;
     if (pending.empty()) {
         WatchWake(wakeDescriptor);
         woken = false;
+        stopArrived = false;
         wake->setEnabled(true);
         awaiting = true;
-        while (pending.empty() && !woken && !stopping && !Readable(wakeDescriptor))
+        while (pending.empty() && !woken && !stopArrived && !Readable(wakeDescriptor))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         awaiting = false;
         wake->setEnabled(false);
     }
-    if (stopping) return Stop();
+    if (stopping && StopStep()) return;
     if (!pending.empty()) PerformNext();
 }
 

@@ -62,7 +62,9 @@ private:
     void Repaint();
     void PerformNext();
     void WatchWake(int wakeDescriptor);
-    void Stop();
+    // A stop signal came: closes the top box or cancels the sheet; false
+    // when neither can be done yet.
+    bool StopStep();
 
     FrontendOptions options;
     std::unique_ptr<SheetWindow> window;
@@ -75,7 +77,8 @@ private:
     bool blocked = false;  // repainting while the thread is blocked
     bool awaiting = false;
     bool woken = false;
-    bool stopping = false;
+    bool stopping = false;     // a stop signal came; the program is ending
+    bool stopArrived = false;  // ...since the current wait began
 };
 
 }  // namespace gui
