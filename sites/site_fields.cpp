@@ -4,6 +4,7 @@
 #include "sites/site_fields.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/kernel/text.h"
@@ -11,7 +12,14 @@
 
 namespace {
 
-constexpr bool IsDelimiter(char c) { return c == ',' || c == '\r' || c == '\n'; }
+// Comma, CR and LF by byte value: one load per byte instead of three tests.
+constexpr auto kDelimiters = [] {
+    std::array<bool, 256> table{};
+    table[','] = table['\r'] = table['\n'] = true;
+    return table;
+}();
+
+bool IsDelimiter(char c) { return kDelimiters[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
