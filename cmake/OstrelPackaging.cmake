@@ -34,6 +34,10 @@ ostrel-event; it needs no display.")
 
 set(CPACK_COMPONENT_OSTREL-GUI_DEPENDS ostrel)
 set(CPACK_DEBIAN_OSTREL-GUI_PACKAGE_NAME ostrel-gui)
+# Qt loads these as plugins, which dpkg-shlibdeps cannot see: the platform
+# plugins open the window, the SVG one draws the window's icon.
+set(CPACK_DEBIAN_OSTREL-GUI_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_OSTREL-GUI_PACKAGE_RECOMMENDS "libqt6svg6")
 set(CPACK_DEBIAN_OSTREL-GUI_DESCRIPTION
   "configuration utility for DGPS radio-beacon receivers - desktop window
 Ostrel finds the serial ports a DGPS beacon receiver can use, opens the

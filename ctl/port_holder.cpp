@@ -45,9 +45,16 @@ std::string ProcessName(int pid) {
     return name;
 }
 
+bool IsProgram(const std::string& processName) {
+    for (const char* name : kProgramNames)
+        if (processName == name) return true;
+    return false;
+}
+
 std::string InUseReason(std::optional<int> pid) {
     if (!pid) return "in use by another program";
-    const std::string holder = ProcessName(*pid) == kProgramName ? kProgramName : "another program";
+    const std::string name = ProcessName(*pid);
+    const std::string holder = IsProgram(name) ? name : "another program";
     return "in use by " + holder + " (pid " + std::to_string(*pid) + ")";
 }
 

@@ -6,14 +6,17 @@
 
 namespace ctl {
 
-// The program whose status ostrel-ctl can read while it holds the port.
-inline constexpr char kProgramName[] = "ostrel";
+// The program's two frontends: either publishes its status while it holds
+// the port.
+inline constexpr const char* kProgramNames[] = {"ostrel", "ostrel-gui"};
+bool IsProgram(const std::string& processName);
 
 // The process id holding a flock on the device hostPath leads to, if any.
 std::optional<int> PortHolder(const std::string& hostPath);
 // The command name of a process ("ostrel"); empty when it is gone.
 std::string ProcessName(int pid);
-// "in use by ostrel (pid 1234)", "in use by another program (pid 99)" or,
+// "in use by ostrel (pid 1234)" (or ostrel-gui), "in use by another program
+// (pid 99)" or,
 // without a pid, "in use by another program".
 std::string InUseReason(std::optional<int> pid);
 

@@ -71,7 +71,7 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
     return true;
 }
 
-bool ReceiverSession::HolderMayBeProgram() const { return !holder || ProcessName(*holder) == kProgramName; }
+bool ReceiverSession::HolderMayBeProgram() const { return !holder || IsProgram(ProcessName(*holder)); }
 
 void ReceiverSession::ClosePorts() {
     if (!receiver) return;

@@ -145,10 +145,16 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
         double frequency = 0.0;
         bool read = false;
         bool stopped = false;
-        while (!read && !(stopped = stops.Arrived()) && Clock::now() < deadline)
+        bool gone = false;
+        while (!read && !(stopped = stops.Arrived()) && !(gone = !reader.IsInputOpen()) && Clock::now() < deadline)
             read = reader.ReadSignalStatus(&strength, &signalToNoise, &frequency, &rate) != FALSE;
         if (stopped) {
             if (printed == 0) status = Failure("interrupted before the receiver reported");
+            break;
+        }
+        if (gone) {
+            // The reader closes a port whose line hung up (a receiver unplugged).
+            status = Failure(OnPort(session.InputPort(), "the receiver went away (the line hung up)"));
             break;
         }
         if (!read) {

@@ -11,16 +11,12 @@ rm -f "$build"/ostrel*_*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log" >&2; fail "cpack -G DEB failed"; }
 
 man=usr/share/man/man1
-ostrel_files="usr/bin/ostrel usr/bin/ostrel-sim usr/bin/ostrel-event
-  usr/share/ostrel/DGPSSites.csv $man/ostrel.1.gz $man/ostrel-sim.1.gz $man/ostrel-event.1.gz"
+ostrel_files="usr/bin/ostrel usr/bin/ostrel-ctl usr/bin/ostrel-sim usr/bin/ostrel-event
+  usr/share/ostrel/DGPSSites.csv usr/share/ostrel/DGPSSitePositions.tsv
+  $man/ostrel.1.gz $man/ostrel-ctl.1.gz $man/ostrel-sim.1.gz $man/ostrel-event.1.gz
+  usr/share/bash-completion/completions/ostrel-ctl"
 gui_files="usr/bin/ostrel-gui $man/ostrel-gui.1.gz usr/share/applications/ostrel-gui.desktop
   usr/share/icons/hicolor/scalable/apps/ostrel.svg"
-# The scripting tool comes from its own folder of the tree.
-if [ -d ctl ]; then
-  ostrel_files+=" usr/bin/ostrel-ctl $man/ostrel-ctl.1.gz usr/share/bash-completion/completions/ostrel-ctl
-    usr/share/ostrel/DGPSSitePositions.tsv"
-fi
-
 # check PACKAGE "FILES" DEPENDS_PATTERN...
 check() {
   local package=$1 files=$2
@@ -47,7 +43,7 @@ check() {
 check ostrel "$ostrel_files" 'libc6 \(' 'libncursesw6'
 # The window comes where Qt is there to build it.
 if [ -x "$build/gui/ostrel-gui" ]; then
-  check ostrel-gui "$gui_files" 'ostrel \(= ' 'libqt6widgets6' 'libc6'
+  check ostrel-gui "$gui_files" 'ostrel \(= ' 'libqt6widgets6' 'qt6-qpa-plugins' 'libc6'
   if dpkg-deb --field "$build"/ostrel_*.deb Depends | grep -qi qt; then fail "ostrel depends on Qt"; fi
 elif dpkg -s qt6-base-dev >/dev/null 2>&1 && [ -d gui ]; then
   fail "Qt is installed but no ostrel-gui was built"

@@ -13,6 +13,7 @@ import json
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -40,6 +41,17 @@ Europe,Kingdom of Sweden,Twin,100,303000,711,461
 Europe,Kingdom of Sweden,Twin,200,311000,712,462
 Europe,Kingdom of Sweden,Nowhere Known,100,319000,713,463
 Asia,Republic of Nowhere,Impostor,100,320000,762,0
+"""
+
+
+# A process named as the desktop frontend that holds a port by its lock.
+GUI_STAND_IN = """
+import ctypes, fcntl, os, sys, time
+ctypes.CDLL(None).prctl(15, b"ostrel-gui", 0, 0, 0)
+port = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.flock(port, fcntl.LOCK_EX)
+print("holding", flush=True)
+time.sleep(60)
 """
 
 
@@ -255,6 +267,16 @@ def ports():
         finally:
             os.close(holder)
 
+        # The desktop frontend holding it publishes too: named as such, and its status is looked for.
+        gui = subprocess.Popen([sys.executable, "-c", GUI_STAND_IN, pty_path], stdout=subprocess.PIPE, text=True)
+        try:
+            assert gui.stdout.readline().strip() == "holding"
+            refused = expect(scratch.ctl("status"), 1, "COM1: in use by ostrel-gui (pid %d)" % gui.pid)
+            assert "Status page is not shown" in refused.stderr, refused.stderr
+        finally:
+            gui.kill()
+            gui.wait()
+
 
 # --- against ostrel-sim ------------------------------------------------------------
 
@@ -322,6 +344,22 @@ def no_acknowledgement():
         scratch.make_prefix()
         scratch.sim("--port", "COM1:", "--drop-acks")
         expect(scratch.ctl("tune", "frequency", "313.0", "100"), 1, "did not acknowledge")
+
+
+def receiver_goes_away():
+    with Scratch() as scratch:
+        scratch.make_prefix()
+        scratch.sim("--port", "COM1:", "--disconnect-after", "4")
+        expect(scratch.ctl("tune", "frequency", "313.0", "100"), 0)
+        started = time.monotonic()
+        follow = subprocess.Popen([CTL, "status", "--follow", "--json"], env=scratch.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        out, err = follow.communicate(timeout=60)
+        usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+        assert follow.returncode == 1 and "COM1: the receiver went away" in err, (follow.returncode, err)
+        assert json_lines(out) and time.monotonic() - started < 20, out
+        # Waiting on a closed port is no busy loop.
+        assert usage.ru_utime + usage.ru_stime < 2.0, usage
 
 
 def device_path():
@@ -530,6 +568,7 @@ if __name__ == "__main__":
         "receiver": receiver,
         "no_acknowledgement": no_acknowledgement,
         "device_path": device_path,
+        "receiver_goes_away": receiver_goes_away,
         "wire": wire,
         "readme_examples": readme_examples,
         "alongside_runtime_dir": lambda: alongside(True),
