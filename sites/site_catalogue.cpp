@@ -15,6 +15,7 @@
 // store (site_text_store.h): a site costs one heap block, not four.
 #include "sites/site_catalogue.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -138,6 +139,7 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
 BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     file.SkipIfNext(kUtf8ByteOrderMark);  // saved so by some editors; not part of the first region
     const std::size_t sitesBefore = allSites.size();
+    ReserveForFile(file.Size());
     kvSSiteFields fields;
     kvSLoadCaches caches;
     BOOL more = TRUE;
@@ -153,6 +155,17 @@ BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     file.Close();
     NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: loaded %s\n\r", path);
     return TRUE;
+}
+
+// Room in allSites for a file of typical lines, so the list does not grow
+// (and copy itself) a dozen times on the way; only a hint.
+void kvCSiteCatalogue::ReserveForFile(std::uint64_t bytes) {
+    constexpr std::uint64_t kTypicalLineBytes = 32;  // the bundled catalogue's are 40 to 60
+    constexpr std::uint64_t kMostReserved = 1'000'000;
+    try {
+        allSites.reserve(allSites.size() + static_cast<std::size_t>(std::min(bytes / kTypicalLineBytes, kMostReserved)));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // The site that ReadRecord would make of the fields, its texts in the

@@ -9,6 +9,7 @@
 // country lists point at them. Station identifiers are reused around the world, so
 // sitesById keeps every site entered under an identifier, in file order. sitesByRegion owns its CountryMaps, a CountryMap its lists.
 // Names are compared exactly (letter case counts).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +84,7 @@ private:
         std::vector<kvCSiteList*> idLists;  // by identifier, once one is seen
     };
     void AddRecord(const struct kvSSiteFields& fields, kvSLoadCaches& caches);
+    void ReserveForFile(std::uint64_t bytes);
     kvCSiteList* RegionList(std::wstring_view region, std::wstring_view country);
     void AddToIdIndex(WORD id, kvCBeaconSite* site, std::vector<kvCSiteList*>* lists = nullptr);
     void AddToRegionIndex(kvCBeaconSite* site);

@@ -60,6 +60,7 @@ BOOL kvCFile::OpenHostPath(const std::string& path) {
     if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
     if (!storage) storage = std::make_unique<unsigned char[]>(kBufferSize);
     descriptor = opened;
+    size = static_cast<std::uint64_t>(status.st_size);
     buffered = storage.get();
     bufferedCount = 0;
     bufferedAt = 0;
@@ -73,6 +74,7 @@ BOOL kvCFile::OpenMemory(std::string_view bytes) {
         return FALSE;
     }
     memoryOpen = true;
+    size = bytes.size();
     buffered = reinterpret_cast<const unsigned char*>(bytes.data());
     bufferedCount = static_cast<UINT>(bytes.size());
     bufferedAt = 0;
@@ -123,6 +125,7 @@ void kvCFile::Close() {
     buffered = nullptr;
     bufferedCount = 0;
     bufferedAt = 0;
+    size = 0;
 }
 
 BOOL kvCFile::IsOpen() const { return descriptor >= 0 || memoryOpen; }

@@ -3,6 +3,7 @@
 // without a system call per byte: Read copies out of a 64 KiB buffer inline
 // and only goes to the system when the buffer is used up.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,6 +50,8 @@ public:
     BOOL SkipIfNext(std::string_view bytes);
     void Close();
     BOOL IsOpen() const;
+    // The size of the open file (or memory) in bytes, as it was opened.
+    std::uint64_t Size() const { return size; }
 
 private:
     UINT ReadThroughSystem(unsigned char* out, UINT count);
@@ -60,4 +63,5 @@ private:
     const unsigned char* buffered = nullptr;   // storage, or the bytes of OpenMemory
     UINT bufferedCount = 0;
     UINT bufferedAt = 0;
+    std::uint64_t size = 0;
 };
