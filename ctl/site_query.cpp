@@ -41,7 +41,7 @@ std::vector<SiteRow> QuerySites(const kvCSiteCatalogue& catalogue, const SitePos
     std::vector<SiteRow> rows;
     for (const auto& site : catalogue.allSites) {
         if (!Matches(*site, filter)) continue;
-        SiteRow row{site.get(), std::nullopt};
+        SiteRow row{site, std::nullopt};
         if (filter.near) {
             if (const auto at = positions.Find(Text(site->GetCountry()), Text(site->GetBeacon()), site->GetFrequency()))
                 row.distanceKm = DistanceKm(*filter.near, *at);

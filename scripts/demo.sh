@@ -15,8 +15,9 @@ if [ "$program" = ostrel-gui ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; the
   exit 1
 fi
 bash scripts/install-deps.sh
+echo "Building Ostrel, about a minute the first time..."
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target "$program" ostrel-sim >/dev/null
+cmake --build --preset default -j"$(nproc)" --target "$program" ostrel-sim
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-demo-XXXXXX")
 export OSTREL_PREFIX="$prefix"

@@ -10,9 +10,12 @@
 // link out of the prefix cannot make the search endless or leave the device.
 //
 // Loading stays linear in the number of lines: every index is a hash map or a
-// vector; the bucket count below is only where the maps start.
+// vector; the bucket count below is only where the maps start. Records are
+// split off the file's buffer (site_fields.h) and their texts go to one
+// store (site_text_store.h): a site costs one heap block, not four.
 #include "sites/site_catalogue.h"
 
+#include <cstring>
 #include <cwchar>
 #include <iterator>
 #include <new>
@@ -23,6 +26,7 @@
 #include "platform/storage/file.h"
 #include "platform/storage/find_files.h"
 #include "res/resource_ids.h"
+#include "sites/site_fields.h"
 
 namespace {
 
@@ -134,11 +138,12 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
 BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     file.SkipIfNext(kUtf8ByteOrderMark);  // saved so by some editors; not part of the first region
     const std::size_t sitesBefore = allSites.size();
+    kvSSiteFields fields;
+    kvSLoadCaches caches;
     BOOL more = TRUE;
     while (more) {
-        auto site = std::make_unique<kvCBeaconSite>();
-        more = site->ReadRecord(file);
-        if (site->GetMskRate() != 0) AddSite(site.release());
+        more = ReadSiteFields(file, fields);
+        AddRecord(fields, caches);
     }
     // ReadRecord stops early only at an over-long field; say where it stopped.
     unsigned char next = 0;
@@ -150,10 +155,50 @@ BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     return TRUE;
 }
 
+// The site that ReadRecord would make of the fields, its texts in the
+// store; a record without an MSK rate is no site. The caches remember, per
+// region and country as the file spells them, their stored names and list
+// (one lookup of them instead of four), and each identifier's list.
+void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& caches) {
+    kvCPlaceCache& places = caches.places;
+    constexpr int kMskRateField = 3;
+    if (fields.stored <= kMskRateField || (BytesToLong(fields.Text(kMskRateField)) & 0xFF) == 0) return;
+    kvCBeaconSite* site = pool.New();
+    if (!site) return;
+    for (int index = kMskRateField; index < fields.stored; ++index) site->SetField(index, fields.Text(index));
+
+    char key[2 * kSiteFieldBytes];
+    const std::string_view region = fields.View(0);
+    const std::string_view country = fields.View(1);
+    std::memcpy(key, region.data(), region.size());
+    key[region.size()] = ',';  // no field holds one
+    std::memcpy(key + region.size() + 1, country.data(), country.size());
+    const std::string_view place(key, region.size() + 1 + country.size());
+    auto found = places.find(place);
+    if (found == places.end()) {
+        const wchar_t* regionText = texts.Name(region);
+        const wchar_t* countryText = texts.Name(country);
+        kvCSiteList* list = RegionList(regionText ? regionText : L"", countryText ? countryText : L"");
+        found = places.emplace(std::string(place), kvSSitePlace{regionText, countryText, list}).first;
+    }
+    site->BorrowTexts(found->second.region, found->second.country, texts.Add(fields.Text(2)));
+    allSites.push_back(site);
+    AddToIdIndex(site->GetStationId(), site, &caches.idLists);
+    if (site->GetSecondStationId() != site->GetStationId())
+        AddToIdIndex(site->GetSecondStationId(), site, &caches.idLists);
+    if (kvCSiteList* list = found->second.sites) {
+        try {
+            list->push_back(site);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
 void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
     if (!site) return;
     std::unique_ptr<kvCBeaconSite> owned(site);
-    allSites.push_back(std::move(owned));
+    givenSites.push_back(std::move(owned));
+    allSites.push_back(site);
     AddToIdIndex(site->GetStationId(), site);
     if (site->GetSecondStationId() != site->GetStationId()) AddToIdIndex(site->GetSecondStationId(), site);
     AddToRegionIndex(site);
@@ -161,10 +206,16 @@ void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {
 
 // Identifier 0 is never looked up, so no site is entered under it. Without
 // memory for the entry the site is found by its other identifier only.
-void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site) {
+// lists, when given, keeps each identifier's list for the rest of a load, so
+// it is looked up once (the map's lists stay where they are as it grows).
+void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site, std::vector<kvCSiteList*>* lists) {
     if (id == 0) return;
     try {
-        sitesById[id].push_back(site);
+        if (lists && lists->empty()) lists->resize(std::size_t{0xFFFF} + 1);
+        kvCSiteList* list = lists ? (*lists)[id] : nullptr;
+        if (!list) list = &sitesById[id];
+        if (lists) (*lists)[id] = list;
+        list->push_back(site);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -172,9 +223,20 @@ void kvCSiteCatalogue::AddToIdIndex(WORD id, kvCBeaconSite* site) {
 // Without memory for a new map or list the site stays in allSites and
 // sitesById only.
 void kvCSiteCatalogue::AddToRegionIndex(kvCBeaconSite* site) {
+    const std::wstring_view region = site->GetRegion() ? site->GetRegion() : L"";
+    const std::wstring_view country = site->GetCountry() ? site->GetCountry() : L"";
+    kvCSiteList* list = RegionList(region, country);
+    if (!list) return;
     try {
-        const std::wstring_view region = site->GetRegion() ? site->GetRegion() : L"";
-        const std::wstring_view country = site->GetCountry() ? site->GetCountry() : L"";
+        list->push_back(site);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// The list of a region's country, made when it is new; nullptr without
+// memory for it.
+kvCSiteList* kvCSiteCatalogue::RegionList(std::wstring_view region, std::wstring_view country) {
+    try {
         auto regionAt = sitesByRegion.find(region);
         if (regionAt == sitesByRegion.end())
             regionAt = sitesByRegion.emplace(region, std::make_unique<CountryMap>(kInitialBuckets)).first;
@@ -182,8 +244,9 @@ void kvCSiteCatalogue::AddToRegionIndex(kvCBeaconSite* site) {
         auto countryAt = countries.find(country);
         if (countryAt == countries.end())
             countryAt = countries.emplace(country, std::make_unique<kvCSiteList>()).first;
-        countryAt->second->push_back(site);
+        return countryAt->second.get();
     } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }
 
@@ -192,6 +255,9 @@ void kvCSiteCatalogue::ClearSiteList() {
     sitesById.clear();
     sitesByRegion.clear();
     allSites.clear();
+    givenSites.clear();
+    pool.Clear();
+    texts.Clear();
 }
 
 kvCBeaconSite* kvCSiteCatalogue::FindSiteById(DWORD id) const {

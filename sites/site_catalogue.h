@@ -4,8 +4,9 @@
 // owns one; it is filled once at start and emptied at stop, outside the
 // lifetime of the worker threads, which only read it (no lock).
 //
-// Ownership: allSites owns the records; sitesById and the country lists only
-// point into it. Station identifiers are reused around the world, so
+// Ownership: the catalogue owns the records (the sites of a file in its
+// pool, a site given to AddSite on its own); allSites, sitesById and the
+// country lists point at them. Station identifiers are reused around the world, so
 // sitesById keeps every site entered under an identifier, in file order. sitesByRegion owns its CountryMaps, a CountryMap its lists.
 // Names are compared exactly (letter case counts).
 #include <memory>
@@ -16,6 +17,8 @@
 
 #include "platform/kernel/win_types.h"
 #include "sites/beacon_site.h"
+#include "sites/site_pool.h"
+#include "sites/site_text_store.h"
 #include "sites/user_messages.h"
 
 class kvCFile;
@@ -28,7 +31,7 @@ struct kvSNameHash {
 template <typename Value>
 using kvCNameMap = std::unordered_map<std::wstring, Value, kvSNameHash, std::equal_to<>>;
 
-using kvCSiteList = std::vector<kvCBeaconSite*>;  // points into allSites
+using kvCSiteList = std::vector<kvCBeaconSite*>;  // points at the catalogue's sites
 using CountryMap = kvCNameMap<std::unique_ptr<kvCSiteList>>;
 
 class kvCSiteCatalogue {
@@ -63,15 +66,31 @@ public:
     // The list lives until ClearSiteList.
     const kvCSiteList& FindSitesById(DWORD id) const;
 
-    std::vector<std::unique_ptr<kvCBeaconSite>> allSites;
+    std::vector<kvCBeaconSite*> allSites;  // file order
     std::unordered_map<WORD, kvCSiteList> sitesById;
     kvCNameMap<std::unique_ptr<CountryMap>> sitesByRegion;
 
 private:
     void ReportOpenFailure(const wchar_t* path);
-    void AddToIdIndex(WORD id, kvCBeaconSite* site);
+    struct kvSSitePlace {
+        const wchar_t* region;
+        const wchar_t* country;
+        kvCSiteList* sites;  // nullptr: no memory for the list
+    };
+    using kvCPlaceCache = std::unordered_map<std::string, kvSSitePlace, kvSBytesHash, std::equal_to<>>;
+    struct kvSLoadCaches {
+        kvCPlaceCache places;
+        std::vector<kvCSiteList*> idLists;  // by identifier, once one is seen
+    };
+    void AddRecord(const struct kvSSiteFields& fields, kvSLoadCaches& caches);
+    kvCSiteList* RegionList(std::wstring_view region, std::wstring_view country);
+    void AddToIdIndex(WORD id, kvCBeaconSite* site, std::vector<kvCSiteList*>* lists = nullptr);
     void AddToRegionIndex(kvCBeaconSite* site);
 
+
+    kvCSitePool pool;                                        // the sites of files
+    std::vector<std::unique_ptr<kvCBeaconSite>> givenSites;  // AddSite's
+    kvCSiteTextStore texts;                                  // what the pool's sites' texts point into
     kvIUserMessages* messages = nullptr;
     const wchar_t* const* caption = nullptr;
 };

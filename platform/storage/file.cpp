@@ -111,11 +111,8 @@ UINT kvCFile::ReadThroughSystem(unsigned char* out, UINT count) {
 }
 
 BOOL kvCFile::SkipIfNext(std::string_view bytes) {
-    if (bufferedAt == bufferedCount) Refill();
-    if (bufferedCount - bufferedAt < bytes.size() ||
-        std::memcmp(buffered + bufferedAt, bytes.data(), bytes.size()) != 0)
-        return FALSE;
-    bufferedAt += static_cast<UINT>(bytes.size());
+    if (!Buffered().starts_with(bytes)) return FALSE;
+    Skip(bytes.size());
     return TRUE;
 }
 

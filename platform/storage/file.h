@@ -2,6 +2,7 @@
 // A file opened for reading, buffered, so callers may take one byte at a time
 // without a system call per byte: Read copies out of a 64 KiB buffer inline
 // and only goes to the system when the buffer is used up.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,6 +36,14 @@ public:
         }
         return ReadThroughSystem(static_cast<unsigned char*>(buffer), count);
     }
+    // What is buffered and not read yet, refilled from the system when none
+    // is left; empty at the end of the file. Valid until the next call on
+    // the file. Skip takes count of those bytes (at most their number).
+    std::string_view Buffered() {
+        if (bufferedAt == bufferedCount) Refill();
+        return {reinterpret_cast<const char*>(buffered) + bufferedAt, bufferedCount - bufferedAt};
+    }
+    void Skip(std::size_t count) { bufferedAt += static_cast<UINT>(std::min<std::size_t>(count, bufferedCount - bufferedAt)); }
     // Takes bytes off the front of what is left when it begins with them
     // (a byte-order mark); TRUE when it did.
     BOOL SkipIfNext(std::string_view bytes);

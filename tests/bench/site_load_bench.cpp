@@ -1,6 +1,7 @@
-// Loading site files of 1,000 to 100,000 lines: the cost should grow
-// linearly with the number of lines (the Complexity line of the output), and
-// 100,000 sites should load well within 50 ms.
+// Loading site files of 1,000 to 100,000 lines (the file of
+// site_catalogue_bench.py): the cost should grow linearly with the number of
+// lines (the Complexity line of the output), and 100,000 sites should load
+// within 30 ms.
 //
 //   build/default/tests/bench/site_load_bench
 #include <benchmark/benchmark.h>
@@ -16,30 +17,16 @@
 #include "platform/kernel/text.h"
 #include "tests/bench/bench_prefix.h"
 #include "sites/site_catalogue.h"
+#include "tests/bench/bench_site_file.h"
 
 namespace {
-
-const char* const kRegions[] = {"Africa", "Asia", "Europe", "North America", "South America"};
-
-// A site file of count lines that look like the bundled catalogue's.
-std::string SyntheticSiteFile(long count) {
-    std::string text;
-    char line[160];
-    for (long i = 0; i < count; ++i) {
-        int length = std::snprintf(line, sizeof line, "%s,Country %ld,Beacon station %ld,%d,%ld,%ld,%ld\n",
-                                   kRegions[i % std::size(kRegions)], i % 97, i, i % 2 ? 100 : 200,
-                                   283500 + (i % 84) * 500, i % 1023 + 1, (i * 7) % 65535 + 1);
-        text.append(line, static_cast<std::size_t>(length));
-    }
-    return text;
-}
 
 void LoadSiteFile(benchmark::State& state) {
     const long count = state.range(0);
     const std::string name = "sites-" + std::to_string(count) + ".csv";
     {
         std::ofstream out(std::string(std::getenv("OSTREL_PREFIX")) + "/MyDevice/" + name, std::ios::binary);
-        out << SyntheticSiteFile(count);
+        out << BenchSiteFile(count);
     }
     const std::wstring path = L"\\MyDevice\\" + MultiByteToWide(name);
     kvCSiteCatalogue catalogue;

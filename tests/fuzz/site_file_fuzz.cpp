@@ -67,7 +67,7 @@ void CheckIndices(const kvCSiteCatalogue& catalogue) {
                           : found && (found->GetStationId() == id || found->GetSecondStationId() == id));
             // Every site under an identifier is kept, once.
             const kvCSiteList& all = catalogue.FindSitesById(id);
-            Check(id == 0 ? all.empty() : std::count(all.begin(), all.end(), site.get()) == 1);
+            Check(id == 0 ? all.empty() : std::count(all.begin(), all.end(), site) == 1);
         }
     }
 }

@@ -239,6 +239,10 @@ def permission_denied():
         os.chmod(session.pty, 0o666)                 # the scan at start may list it
 
     wrapper = "setpriv --reuid=%d --regid=%d --clear-groups" % (nobody.pw_uid, nobody.pw_gid)
+    reachable = subprocess.run(wrapper.split() + ["test", "-x", OSTREL, "-a", "-x", SIM]).returncode == 0
+    if not reachable:
+        print("skipped: nobody cannot reach the programs in this build tree")
+        return
     with OstrelSession(OSTREL, SIM, wrapper=wrapper, setup=hand_over) as session:
         mode = os.stat(session.pty).st_mode
         try:

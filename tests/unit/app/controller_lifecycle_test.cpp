@@ -40,7 +40,8 @@ void ExpectStopped(kvCBeaconManager& manager) {
     EXPECT_TRUE(manager.catalogue.sitesByRegion.empty());
 }
 
-// Set in a child process that holds a started controller until it is killed.
+// Set in the killed run of the test below: this program started again, to
+// hold a started controller until it is killed (main, at the end).
 constexpr char kChildReadyVariable[] = "OSTREL_TEST_CHILD_READY";
 
 }  // namespace
@@ -158,23 +159,11 @@ TEST(ControllerLifecycle, AnotherPrefixSeesNoneOfTheEvents) {
     manager->Stop();
 }
 
-// Runs only as the child of the next test: a started controller, killed.
-TEST(ControllerChild, HoldsAStartedControllerUntilKilled) {
-    const char* ready = std::getenv(kChildReadyVariable);
-    if (!ready) GTEST_SKIP() << "runs as a child process only";
-    auto manager = std::make_unique<kvCBeaconManager>();
-    ASSERT_TRUE(manager->Start());
-    WriteFileText(ready, "started");
-    // The parent kills us; give up if it never does.
-    std::this_thread::sleep_for(60s);
-}
-
 TEST(ControllerLifecycle, NewRunAfterAKilledOneStartsClean) {
     TempPrefix prefix;
     const std::string ready = prefix.Path() + "/child-ready";
     std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=ControllerChild.HoldsAStartedControllerUntilKilled";
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    char* argv[] = {program.data(), nullptr};
     ::setenv(kChildReadyVariable, ready.c_str(), 1);
     pid_t child = -1;
     int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
@@ -198,4 +187,20 @@ TEST(ControllerLifecycle, NewRunAfterAKilledOneStartsClean) {
     EXPECT_TRUE(WaitUntil([&] { return !IsSignalled(manager->statusThread.updateEvent); }));
     EXPECT_FALSE(ThreadEnded(manager->statusThread.threadHandle));
     manager->Stop();
+}
+
+// The killed run is no test case of its own (it would be listed as one that
+// did not run): with kChildReadyVariable set this program starts a
+// controller, says so, and waits to be killed.
+int main(int argc, char** argv) {
+    if (const char* ready = std::getenv(kChildReadyVariable)) {
+        auto manager = std::make_unique<kvCBeaconManager>();
+        if (!manager->Start()) return 1;
+        WriteFileText(ready, "started");
+        // The parent kills us; give up if it never does.
+        std::this_thread::sleep_for(60s);
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

@@ -10,6 +10,8 @@
 #include "app/beacon_manager.h"
 #include "data/bundled_catalogue.h"
 #include "pages/window_shell.h"
+#include "platform/kernel/text.h"
+#include "platform/storage/file.h"
 #include "platform/storage/prefix.h"
 #include "res/resource_ids.h"
 #include "sites/site_catalogue.h"
@@ -315,4 +317,77 @@ TEST(BundledCatalogue, LoadsAllItsStationsInFiveRegions) {
     EXPECT_STREQ(vardo->GetRegion(), L"Europe");
     EXPECT_DOUBLE_EQ(vardo->GetFrequency(), 305.5);
     EXPECT_EQ(vardo->GetSecondStationId(), 520);
+}
+
+namespace {
+
+// A file that crosses the file's 64 KiB read buffer many times over, with
+// every kind of line: short ones, CR LF, texts that are not ASCII, fields of
+// 255 bytes, zero rates, numbers that do not parse, no line end at the end.
+std::string VariedSiteFile() {
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string region = i % 7 == 0 ? "Evropa \xC5\x99" : "Region " + std::to_string(i % 13);
+        const std::string beacon = i % 101 == 0 ? std::string(255, 'b') : "Beacon " + std::to_string(i);
+        switch (i % 9) {
+            case 0: text += region + ",Czech Republic,Ob\xC5\x99\xC3\xADstv\xC3\xAD,100,313000,491,492\r\n"; break;
+            case 1: text += region + ",Country," + beacon + ",0,300000,5,6\n"; break;            // no rate: no site
+            case 2: text += region + ",Short\n"; break;
+            case 3: text += region + ",Country," + beacon + ",200,297500," + std::to_string(i) + ",0\n"; break;
+            case 4: text += region + ",C,B,50x,1,2,3,extra,fields\n"; break;                     // a record of its own
+            case 5: text += ",,,1,,,\n"; break;
+            default: text += region + ",Country " + std::to_string(i % 5) + "," + beacon + ",100,290000,7,7\n";
+        }
+    }
+    return text + "Last,Line,Without,100,1,2,3";
+}
+
+std::string Describe(const kvCBeaconSite& site) {
+    auto text = [](const wchar_t* value) { return value ? WideToUtf8(value) : std::string("(absent)"); };
+    return text(site.GetRegion()) + "|" + text(site.GetCountry()) + "|" + text(site.GetBeacon()) + "|" +
+           std::to_string(site.GetMskRate()) + "|" + std::to_string(site.GetFrequency()) + "|" +
+           std::to_string(site.GetStationId()) + "|" + std::to_string(site.GetSecondStationId());
+}
+
+}  // namespace
+
+// The catalogue's own reading of a file gives exactly the sites that
+// ReadRecord gives, one record at a time, with every index agreeing.
+TEST(SiteLoading, TheCatalogueReadsEveryRecordAsReadRecordDoes) {
+    TempPrefix prefix;
+    UseUtf8Locale();
+    const std::string text = VariedSiteFile();
+    PutFile(prefix, "MyDevice/DGPSSites.csv", text);
+    std::vector<std::string> expected;
+    kvCFile file;
+    ASSERT_TRUE(file.OpenMemory(text));
+    for (BOOL more = TRUE; more;) {
+        kvCBeaconSite site;
+        more = site.ReadRecord(file);
+        if (site.GetMskRate() != 0) expected.push_back(Describe(site));
+    }
+    kvCSiteCatalogue catalogue;
+    ASSERT_TRUE(catalogue.LoadSiteList());
+    std::vector<std::string> loaded;
+    for (const kvCBeaconSite* site : catalogue.allSites) loaded.push_back(Describe(*site));
+    EXPECT_EQ(loaded, expected);
+    std::size_t indexed = 0;
+    for (const auto& [region, countries] : catalogue.sitesByRegion)
+        for (const auto& [country, sites] : *countries)
+            for (const kvCBeaconSite* site : *sites) {
+                EXPECT_EQ(region, site->GetRegion());
+                EXPECT_EQ(country, site->GetCountry());
+                ++indexed;
+            }
+    EXPECT_EQ(indexed, catalogue.allSites.size());
+    for (const kvCBeaconSite* site : catalogue.allSites) {
+        if (site->GetStationId() == 0) continue;
+        EXPECT_FALSE(catalogue.FindSitesById(site->GetStationId()).empty());
+    }
+    // A site copied out keeps its texts after the catalogue let them go.
+    kvCBeaconSite kept;
+    kept.CopyFrom(*catalogue.allSites.front());
+    const std::string before = Describe(kept);
+    catalogue.ClearSiteList();
+    EXPECT_EQ(Describe(kept), before);
 }

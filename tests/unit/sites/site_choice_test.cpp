@@ -87,7 +87,7 @@ TEST_F(SiteChoice, TwoSitesOfOneNameAreToldApartByFrequency) {
     // Both Shepelevskiy sites under one list, as when they share an identifier.
     kvCSiteList both;
     for (const auto& site : catalogue.allSites)
-        if (std::wstring(site->GetBeacon()) == L"Shepelevskiy") both.push_back(site.get());
+        if (std::wstring(site->GetBeacon()) == L"Shepelevskiy") both.push_back(site);
     ASSERT_EQ(both.size(), 2u);
     for (DWORD hundredths : {29850u, 31100u})
         EXPECT_EQ(Beacon(ChooseStoredSite(both, {L"Europe", L"Russia", L"Shepelevskiy", hundredths})),
@@ -119,7 +119,7 @@ TEST(SiteChoiceBundled, EverySiteSharingAnIdentifierIsChosenByWhereItIsHeard) {
             const kvCSiteList& sites = catalogue.FindSitesById(id);
             if (sites.size() < 2) continue;
             ++shared;
-            EXPECT_EQ(ChooseHeardSite(sites, site->GetFrequency(), site->GetMskRate()), site.get())
+            EXPECT_EQ(ChooseHeardSite(sites, site->GetFrequency(), site->GetMskRate()), site)
                 << "station " << id << " heard at " << site->GetFrequency();
         }
     }

@@ -1,0 +1,45 @@
+#include "sites/site_text_store.h"
+
+#include <cwchar>
+
+#include "sites/site_fields.h"
+
+namespace {
+
+constexpr std::size_t kBlockCharacters = kvCLargeBlock::kBytes / sizeof(wchar_t);
+
+}  // namespace
+
+wchar_t* kvCSiteTextStore::Room(std::size_t characters) {
+    if (blocks.empty() || used + characters > kBlockCharacters) {
+        kvCLargeBlock block;
+        if (!block.Data()) return nullptr;
+        blocks.push_back(std::move(block));
+        used = 0;
+    }
+    wchar_t* at = static_cast<wchar_t*>(blocks.back().Data()) + used;
+    used += characters;
+    return at;
+}
+
+const wchar_t* kvCSiteTextStore::Add(const char* field) {
+    // Converted in place; a field never has more characters than bytes.
+    wchar_t* copy = Room(kSiteFieldBytes);
+    if (!copy) return nullptr;
+    used -= kSiteFieldBytes - (SiteFieldToWide(field, copy) + 1);
+    return copy;
+}
+
+const wchar_t* kvCSiteTextStore::Name(std::string_view field) {
+    if (auto found = names.find(field); found != names.end()) return found->second;
+    const std::string key(field);
+    const wchar_t* stored = Add(key.c_str());
+    if (stored) names.emplace(key, stored);
+    return stored;
+}
+
+void kvCSiteTextStore::Clear() {
+    names.clear();
+    blocks.clear();
+    used = 0;
+}
