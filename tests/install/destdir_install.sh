@@ -46,9 +46,12 @@ done
 export OSTREL_PREFIX=$work/prefix
 unset OSTREL_DEBUG_LOG
 
-version=$("$root/usr/bin/ostrel" --version) || fail "ostrel --version failed"
-[[ $version =~ ^ostrel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "ostrel --version printed '$version'"
-echo "$version"
+# Each installed program runs (its libraries are found) and knows its version.
+for program in "${programs[@]}"; do
+  version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version) || fail "$program --version failed"
+  [[ $version =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version printed '$version'"
+  echo "$version"
+done
 
 for program in "${programs[@]}"; do
   [ "$program" = ostrel-ctl ] || continue
