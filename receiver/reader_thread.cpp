@@ -302,13 +302,20 @@ kvCBeaconReceiver* CommandTarget(kvCBeaconReceiver* attached) {
 
 }  // namespace
 
+void kvCBeaconReaderThread::DropStaleAcknowledgements() {
+    kvCCriticalSectionLock lock(queueLock);
+    DropQueuedAcknowledgements(sentenceQueue);
+}
+
 BOOL kvCBeaconReaderThread::TuneAutomatic(DWORD statusInterval) {
+    DropStaleAcknowledgements();
     kvCCriticalSectionLock lock(commandLock);
     kvCBeaconReceiver* target = CommandTarget(receiver);
     return target ? target->TuneAutomatic(statusInterval) : FALSE;
 }
 
 BOOL kvCBeaconReaderThread::TuneManual(double frequency, LONG bitRate, DWORD statusInterval) {
+    DropStaleAcknowledgements();
     kvCCriticalSectionLock lock(commandLock);
     kvCBeaconReceiver* target = CommandTarget(receiver);
     return target ? target->TuneManual(frequency, bitRate, statusInterval) : FALSE;

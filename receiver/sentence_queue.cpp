@@ -57,3 +57,13 @@ BOOL TakeQueuedReply(kvCStringList** queue, kvEReceivedKind wanted, kvSReceivedS
     }
     return TRUE;
 }
+
+void DropQueuedAcknowledgements(kvCStringList** queue) {
+    if (!queue) return;
+    for (kvCStringList** slot = queue; *slot;) {
+        if (IsAcknowledgement((*slot)->text))
+            Unlink(slot);
+        else
+            slot = &(*slot)->next;
+    }
+}

@@ -24,3 +24,9 @@ void AppendBoundedSentence(kvCStringList** queue, const wchar_t* text, unsigned 
 // With no such reply queued, nothing is taken. The caller holds the queue's
 // lock.
 BOOL TakeQueuedReply(kvCStringList** queue, kvEReceivedKind wanted, kvSReceivedSentence* reply);
+
+// Takes every queued acknowledgement and nothing else. An acknowledgement
+// still queued when a command goes out answers an earlier one; left there,
+// it would pass for the answer to the new command. The caller holds the
+// queue's lock.
+void DropQueuedAcknowledgements(kvCStringList** queue);

@@ -559,6 +559,20 @@ TEST_F(LockStateMachine, NoStatusSentenceFailsThePollAndZeroesTheReadings) {
     EXPECT_EQ(state.signalToNoise, 0);
 }
 
+// The simulator is silent: an acknowledgement left over from an earlier
+// command is all there is, and it must not pass for this tune's.
+TEST_F(LockStateMachine, AnAcknowledgementQueuedBeforeTheTuneDoesNotAnswerIt) {
+    manager->tuneMode = kTuneBySite;
+    {
+        std::lock_guard lock(manager->stateLock);
+        manager->currentSite.SetFrequency(313.0);
+        manager->currentSite.SetMskRate(100);
+    }
+    Queue({WithChecksum(L"$PCSI,ACK"), SignalStatus(12)});
+    EXPECT_FALSE(manager->Tune(1));
+    EXPECT_TRUE(manager->PollStatus()) << "only acknowledgements are taken before a tune";
+}
+
 namespace {
 
 // A report as the reader thread receives it: checked, timed and queued.
