@@ -52,7 +52,7 @@ int StartCommand(int argc, char** argv, std::span<const OptionSpec> specs, const
 }
 
 int UsageError(const char* command, const std::string& what) {
-    std::fprintf(stderr, "ostrel-ctl %s: %s\nTry 'ostrel-ctl %s --help'.\n", command, what.c_str(), command);
+    std::fprintf(stderr, "ostrel-ctl %s: %s (try 'ostrel-ctl %s --help')\n", command, what.c_str(), command);
     return kBadUsage;
 }
 

@@ -53,7 +53,7 @@ const ctl::Command kCommands[] = {
 };
 
 int BadUsage(const std::string& what) {
-    std::fprintf(stderr, "ostrel-ctl: %s\nTry 'ostrel-ctl --help'.\n", what.c_str());
+    std::fprintf(stderr, "ostrel-ctl: %s (try 'ostrel-ctl --help')\n", what.c_str());
     return ctl::kBadUsage;
 }
 

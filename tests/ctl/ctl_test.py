@@ -168,6 +168,10 @@ def usage():
             assert result.returncode == 2, "%s: exit %d, %s" % (legend, result.returncode, result.stderr)
             assert text in result.stderr, "%s: %r not in %r" % (legend, text, result.stderr)
             assert result.stderr.count("\n") >= 1 and not result.stdout, legend
+        # An option nobody knows is one line, as with every other program.
+        for arguments in (["--bogus"], ["sites", "--bogus"], ["status", "-z"]):
+            result = scratch.ctl(*arguments)
+            assert result.returncode == 2 and result.stderr.count("\n") == 1, (arguments, result.stderr)
         for command in ("ports", "sites", "tune", "status"):
             page = expect(scratch.ctl(command, "--help"), 0).stdout
             for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "EXAMPLES"):
