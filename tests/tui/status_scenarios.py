@@ -11,8 +11,7 @@ import re
 import statistics
 import time
 
-from tui_e2e_test import close_message_box, open_port
-from tui_session import OstrelSession
+from tui_session import OstrelSession, close_message_box, open_port
 
 SEARCH = ("--search-seconds", "1")
 LOGGED = ("--count-strength", "--status-log", "{status-log}")

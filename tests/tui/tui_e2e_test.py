@@ -8,21 +8,7 @@ import re
 import sys
 import time
 
-from tui_session import OstrelSession
-
-
-def close_message_box(session, text):
-    session.wait_for(text)
-    session.keys("Enter")
-    session.wait_for(text, gone=True)
-
-
-def open_port(session):
-    session.wait_for("Use the same port")
-    # Check box, Scan, input list, Test, then the input Open button.
-    session.keys("Tab", "Tab", "Tab", "Tab", "Enter")
-    close_message_box(session, "Beacon connected for reading and writing.")
-    session.wait_for("Close Port")
+from tui_session import OstrelSession, close_message_box, open_port
 
 
 def tune_by_frequency(session):

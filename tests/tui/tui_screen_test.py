@@ -16,24 +16,11 @@ import sys
 import termios
 import time
 
-from tui_session import OstrelSession
+from tui_session import OstrelSession, close_message_box, open_port
 
 OK_ROW = "[ OK ]  [ Cancel ]"
 KEY_HELP = "Tab move  Space/Enter press  F1 F2 F3 pages  F10 OK  Esc Cancel"
 REVERSE = re.compile(r"\x1b\[(?:\d+;)*7m([^\x1b]*)")
-
-
-def close_message_box(session, text):
-    session.wait_for(text)
-    session.keys("Enter")
-    session.wait_for(text, gone=True)
-
-
-def open_port(session):
-    session.wait_for("Use the same port")
-    session.keys("Tab", "Tab", "Tab", "Tab", "Enter")
-    close_message_box(session, "for reading and writing.")
-    session.wait_for("Close Port")
 
 
 def rows_of(screen):
@@ -42,7 +29,7 @@ def rows_of(screen):
 
 def country_list_on_last_country():
     with OstrelSession(OSTREL, SIM) as session:
-        open_port(session)
+        open_port(session, "for reading and writing.")
         session.keys("F2")
         session.wait_for("Tune Automatically")
         session.keys("Tab", "Tab", "Space")          # past "by Frequency" to "Tune by Site:"
@@ -123,7 +110,7 @@ def ascii_frames():
 
 def split_arrow():
     with OstrelSession(OSTREL, SIM) as session:
-        open_port(session)
+        open_port(session, "for reading and writing.")
         session.keys("F2")
         session.wait_for("Tune Automatically")
         session.keys("Tab", "Space")

@@ -138,3 +138,17 @@ class OstrelSession:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def close_message_box(session, text):
+    session.wait_for(text)
+    session.keys("Enter")
+    session.wait_for(text, gone=True)
+
+
+def open_port(session, answer="Beacon connected for reading and writing."):
+    session.wait_for("Use the same port")
+    # Check box, Scan, input list, Test, then the input Open button.
+    session.keys("Tab", "Tab", "Tab", "Tab", "Enter")
+    close_message_box(session, answer)
+    session.wait_for("Close Port")
