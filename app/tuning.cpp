@@ -52,6 +52,7 @@ bool HasMovedOff(const kvCBeaconSite& site, double frequency, LONG mskRate) {
 
 BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
     if (!readerThread.IsInputOpen()) return FALSE;
+    readerThread.DropStaleAcknowledgements();
     const LONG mode = tuneMode;
     if (mode == kTuneAutomatic) {
         if (!readerThread.TuneAutomatic(statusInterval)) return FALSE;

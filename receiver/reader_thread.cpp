@@ -308,14 +308,12 @@ void kvCBeaconReaderThread::DropStaleAcknowledgements() {
 }
 
 BOOL kvCBeaconReaderThread::TuneAutomatic(DWORD statusInterval) {
-    DropStaleAcknowledgements();
     kvCCriticalSectionLock lock(commandLock);
     kvCBeaconReceiver* target = CommandTarget(receiver);
     return target ? target->TuneAutomatic(statusInterval) : FALSE;
 }
 
 BOOL kvCBeaconReaderThread::TuneManual(double frequency, LONG bitRate, DWORD statusInterval) {
-    DropStaleAcknowledgements();
     kvCCriticalSectionLock lock(commandLock);
     kvCBeaconReceiver* target = CommandTarget(receiver);
     return target ? target->TuneManual(frequency, bitRate, statusInterval) : FALSE;

@@ -31,6 +31,9 @@ public:
     BOOL IsInputOpen();
     BOOL TuneAutomatic(DWORD statusInterval);
     BOOL TuneManual(double frequency, LONG bitRate, DWORD statusInterval);
+    // Before a tune goes out: a queued acknowledgement answers an earlier
+    // command and must not pass for this one's.
+    void DropStaleAcknowledgements();
     BOOL RequestFullStatus();
     BOOL PrepareReceiver();
     void DiscardInput();
@@ -83,9 +86,6 @@ private:
     void QueueSentence(const wchar_t* text);
     void DropSentence(const wchar_t* text, const wchar_t* reason);
     void NoteSignalStatus();
-    // Before a tune goes out: a queued acknowledgement answers an earlier
-    // command and must not pass for this one's.
-    void DropStaleAcknowledgements();
     // The receiver's reply wait while attached (see reader_thread.cpp).
     BOOL AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply);
 
