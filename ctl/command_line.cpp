@@ -8,11 +8,11 @@
 
 namespace ctl {
 
-bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, ParsedCommandLine& parsed,
+bool ParseCommandLine(int argc, char** argv, std::span<const OptionRule> options, ParsedCommandLine& parsed,
                       std::string& error) {
     std::vector<option> longOptions;
-    for (const OptionSpec& spec : specs)
-        longOptions.push_back({spec.name, spec.takesValue ? required_argument : no_argument, nullptr, 0});
+    for (const OptionRule& option : options)
+        longOptions.push_back({option.name, option.takesValue ? required_argument : no_argument, nullptr, 0});
     longOptions.push_back({"help", no_argument, nullptr, 0});
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -38,10 +38,10 @@ bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, 
     return true;
 }
 
-int StartCommand(int argc, char** argv, std::span<const OptionSpec> specs, const char* help, bool takesOperands,
+int StartCommand(int argc, char** argv, std::span<const OptionRule> options, const char* help, bool takesOperands,
                  ParsedCommandLine& parsed) {
     std::string error;
-    if (!ParseCommandLine(argc, argv, specs, parsed, error)) return UsageError(argv[0], error);
+    if (!ParseCommandLine(argc, argv, options, parsed, error)) return UsageError(argv[0], error);
     if (parsed.help) {
         std::fputs(help, stdout);
         return kDone;

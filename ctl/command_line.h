@@ -9,7 +9,7 @@
 
 namespace ctl {
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // without the leading "--"
     bool takesValue;
 };
@@ -21,14 +21,14 @@ struct ParsedCommandLine {
 };
 
 // argv[0] is the command's name. --help is always known.
-bool ParseCommandLine(int argc, char** argv, std::span<const OptionSpec> specs, ParsedCommandLine& parsed,
+bool ParseCommandLine(int argc, char** argv, std::span<const OptionRule> options, ParsedCommandLine& parsed,
                       std::string& error);
 
 // The start every command makes: parses its options, prints help for
 // --help, refuses operands unless it takes some. Returns kGoOn to go on,
 // otherwise the exit status to end with.
 inline constexpr int kGoOn = -1;
-int StartCommand(int argc, char** argv, std::span<const OptionSpec> specs, const char* help, bool takesOperands,
+int StartCommand(int argc, char** argv, std::span<const OptionRule> options, const char* help, bool takesOperands,
                  ParsedCommandLine& parsed);
 
 // "ostrel-ctl COMMAND: WHAT" and the hint to --help on standard error; 2.

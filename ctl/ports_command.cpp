@@ -51,7 +51,7 @@ EXAMPLES
 namespace {
 
 constexpr int kPortCount = 9;
-constexpr OptionSpec kOptions[] = {{"json", false}};
+constexpr OptionRule kOptions[] = {{"json", false}};
 
 struct PortState {
     std::string name;

@@ -51,7 +51,7 @@ EXAMPLES
 
 namespace {
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"region", true}, {"country", true}, {"name", true}, {"near", true}, {"limit", true}, {"json", false},
 };
 

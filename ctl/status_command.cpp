@@ -70,7 +70,7 @@ namespace {
 
 constexpr double kDefaultTimeout = 5.0;
 
-constexpr OptionSpec kOptions[] = {{"json", false}, {"follow", false}, {"count", true}, {"timeout", true}};
+constexpr OptionRule kOptions[] = {{"json", false}, {"follow", false}, {"count", true}, {"timeout", true}};
 
 struct StatusOptions {
     bool json = false;

@@ -58,7 +58,7 @@ namespace {
 
 constexpr unsigned kDefaultInterval = 1;
 
-constexpr OptionSpec kOptions[] = {{"interval", true}, {"country", true}, {"frequency", true}};
+constexpr OptionRule kOptions[] = {{"interval", true}, {"country", true}, {"frequency", true}};
 
 struct TuneRequest {
     enum class Mode { Automatic, Frequency, Site } mode = Mode::Automatic;

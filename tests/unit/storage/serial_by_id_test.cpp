@@ -85,12 +85,12 @@ protected:
     std::string Dosdevices() const { return prefix.Path() + "/dosdevices"; }
     std::string Link(int number) const { return Dosdevices() + "/com" + std::to_string(number); }
 
-    std::string Target(const std::string& spec) const {
-        if (spec.rfind("pty:", 0) == 0) return Pty(spec[4]).SlavePath();
-        if (spec.rfind("rel:", 0) == 0) return RelativeToByIdFolder(Pty(spec[4]).SlavePath());
-        if (spec.rfind("byid:", 0) == 0) return prefix.SerialByIdPath() + "/" + spec.substr(5);
-        if (spec == "nowhere") return prefix.Path() + "/nowhere";
-        return spec;
+    std::string Target(const std::string& where) const {
+        if (where.rfind("pty:", 0) == 0) return Pty(where[4]).SlavePath();
+        if (where.rfind("rel:", 0) == 0) return RelativeToByIdFolder(Pty(where[4]).SlavePath());
+        if (where.rfind("byid:", 0) == 0) return prefix.SerialByIdPath() + "/" + where.substr(5);
+        if (where == "nowhere") return prefix.Path() + "/nowhere";
+        return where;
     }
 
     // "../../../dev/pts/3" from the by-id folder.
@@ -118,29 +118,29 @@ protected:
 
 TEST_P(HotPlug, LinksEachNewDeviceOnceAndKeepsTheOldLinks) {
     const HotPlugCase& c = GetParam();
-    for (const auto& [number, spec] : c.links) ASSERT_EQ(::symlink(Target(spec).c_str(), Link(number).c_str()), 0);
-    for (const auto& [name, spec] : c.byId) {
+    for (const auto& [number, where] : c.links) ASSERT_EQ(::symlink(Target(where).c_str(), Link(number).c_str()), 0);
+    for (const auto& [name, where] : c.byId) {
         const std::string entry = prefix.SerialByIdPath() + "/" + name;
-        if (spec == "file") {
+        if (where == "file") {
             WriteFileText(entry, "not a device\n");
             continue;
         }
-        ASSERT_EQ(::symlink(Target(spec).c_str(), entry.c_str()), 0);
+        ASSERT_EQ(::symlink(Target(where).c_str(), entry.c_str()), 0);
     }
 
     EXPECT_EQ(LinkNewSerialPorts(), c.made);
     std::map<int, std::string> expected;
-    for (const auto& [number, spec] : c.expected) expected[number] = Target(spec);
+    for (const auto& [number, where] : c.expected) expected[number] = Target(where);
     EXPECT_EQ(Links(), expected);
     EXPECT_EQ(LinkNewSerialPorts(), 0) << "a second run finds nothing new";
     EXPECT_EQ(Links(), expected);
 
     // One debug line names each new link.
     const std::string log = prefix.DebugLog();
-    for (const auto& [number, spec] : c.expected) {
+    for (const auto& [number, where] : c.expected) {
         if (c.links.count(number)) continue;
         const std::string line =
-            "new link dosdevices/com" + std::to_string(number) + " -> " + Target(spec) + " (COM" + std::to_string(number) + ":)";
+            "new link dosdevices/com" + std::to_string(number) + " -> " + Target(where) + " (COM" + std::to_string(number) + ":)";
         EXPECT_NE(log.find(line), std::string::npos) << line << "\nin:\n" << log;
     }
 }
