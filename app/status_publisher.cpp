@@ -79,7 +79,5 @@ void PublishSignalStatus(kvCBeaconManager& manager) {
     manager.readerThread.WithCommandLock([&] {
         if (manager.receiver.inputPort) status.port = Text(manager.receiver.inputPort->GetDeviceName());
     });
-    std::string directory;
-    if (!EnsureRunDirectory(directory)) return;
-    ReplaceFileAtomically(directory, kStatusFileName, PublishedStatusJson(status));
+    PublishRunFile(kStatusFileName, PublishedStatusJson(status));
 }

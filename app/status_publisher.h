@@ -29,6 +29,7 @@ struct kvSPublishedStatus {
 // One JSON object on one line, LF-terminated.
 std::string PublishedStatusJson(const kvSPublishedStatus& status);
 
-// Called by PollStatus after each signal status it read. Failures to write
-// are quiet: the file just ages, and readers say how old it is.
+// Called by PollStatus after each signal status it read. A failure to write
+// is said once in the debug output; the file just ages, and readers say how
+// old it is.
 void PublishSignalStatus(kvCBeaconManager& manager);

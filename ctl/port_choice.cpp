@@ -1,14 +1,16 @@
 #include "ctl/port_choice.h"
 
+#include <fcntl.h>
+
 #include <cwctype>
-#include <fstream>
-#include <iterator>
 
 #include "platform/kernel/text.h"
+#include "platform/storage/bounded_file.h"
 #include "platform/storage/prefix.h"
 #include "platform/storage/registry.h"
 #include "platform/storage/registry_file.h"
 #include "platform/storage/registry_keys.h"
+#include "platform/storage/registry_store.h"
 
 namespace ctl {
 
@@ -32,9 +34,11 @@ std::wstring Comparable(const std::string& port) {
 bool PortChoice::SamePort() const { return Comparable(input) == Comparable(output); }
 
 std::string SavedSetting(const wchar_t* valueName, const std::string& fallback) {
-    std::ifstream file(PrefixRoot() + "/registry.reg", std::ios::binary);
-    if (!file) return fallback;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    int error = 0;
+    if (ReadBoundedFile(AT_FDCWD, PrefixRoot() + "/registry.reg", kLargestRegistryFile, false, text, error) !=
+        kvEBoundedRead::Read)
+        return fallback;
     kvRegistryDocument document;
     std::string problem;
     if (!ParseRegistryFile(text, document, problem)) return fallback;

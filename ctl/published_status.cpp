@@ -1,17 +1,23 @@
 #include "ctl/published_status.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <set>
 
+#include "platform/kernel/descriptor.h"
+#include "platform/storage/bounded_file.h"
 #include "platform/storage/run_directory.h"
 
 namespace ctl {
@@ -19,7 +25,18 @@ namespace ctl {
 namespace {
 
 constexpr char kStatusFileName[] = "status.json";
-constexpr std::size_t kMaxStatusBytes = 4096;
+constexpr std::size_t kMaxStatusBytes = 64 * 1024;
+
+// A run folder this user may trust (run_directory.h), or -1. One that is
+// there but not private is passed over, and said so once.
+int OpenTrustedFolder(const std::string& directory) {
+    static std::set<std::string> said;
+    std::string problem;
+    const int folder = OpenRunFolder(directory, problem);
+    if (folder < 0 && !problem.empty() && said.insert(problem).second)
+        std::fprintf(stderr, "ostrel-ctl: not reading status from %s: %s\n", directory.c_str(), problem.c_str());
+    return folder;
+}
 
 double SecondsSince(const timespec& when) {
     timespec now{};
@@ -42,25 +59,40 @@ bool NamesStatusFile(const char* buffer, ssize_t length) {
 std::optional<PublishedStatusFile> NewestPublishedStatus() {
     std::optional<PublishedStatusFile> newest;
     for (const std::string& directory : RunDirectoryCandidates()) {
-        const std::string path = directory + "/" + kStatusFileName;
+        kvCDescriptor folder(OpenTrustedFolder(directory));
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (folder.Get() < 0 || ::fstatat(folder.Get(), kStatusFileName, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
         const double age = std::max(0.0, SecondsSince(info.st_mtim));
-        if (!newest || age < newest->ageSeconds) newest = PublishedStatusFile{directory, path, age};
+        if (!newest || age < newest->ageSeconds)
+            newest = PublishedStatusFile{directory, directory + "/" + kStatusFileName, age};
     }
     return newest;
 }
 
-bool ReadPublishedStatus(const std::string& path, StatusReading& reading, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    std::string text;
-    if (file) {
-        text.resize(kMaxStatusBytes);
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
+std::optional<std::string> PublishingBlocked() {
+    for (const std::string& directory : RunDirectoryCandidates()) {
+        kvCDescriptor folder(OpenTrustedFolder(directory));
+        struct statvfs space {};
+        if (folder.Get() >= 0 && ::fstatvfs(folder.Get(), &space) == 0 && (space.f_bavail == 0 || space.f_favail == 0))
+            return "it cannot write its status: the filesystem of " + directory + " is full";
     }
-    if (text.empty()) {
+    return std::nullopt;
+}
+
+bool ReadPublishedStatus(const std::string& path, StatusReading& reading, std::string& error) {
+    const std::filesystem::path file(path);
+    kvCDescriptor folder(OpenTrustedFolder(file.parent_path().string()));
+    std::string text;
+    int failure = 0;
+    const kvEBoundedRead outcome =
+        folder.Get() < 0 ? kvEBoundedRead::Missing
+                         : ReadBoundedFile(folder.Get(), file.filename().string(), kMaxStatusBytes, true, text, failure);
+    if (outcome != kvEBoundedRead::Read || text.empty()) {
         error = path + " cannot be read";
+        if (outcome != kvEBoundedRead::Read && folder.Get() >= 0)
+            error = path + " " + BoundedReadProblem(outcome, failure, kMaxStatusBytes);
         return false;
     }
     if (!FromJson(text, reading, error)) {

@@ -1,7 +1,10 @@
 #pragma once
 // status.json as the running program publishes it (app/status_publisher.h),
 // looked for in every place it may be (RunDirectoryCandidates), and followed
-// through inotify as the program replaces it.
+// through inotify as the program replaces it. Only private run folders are
+// read (run_directory.h); one that is there but not private is passed over,
+// with one line on standard error saying why. The file is read non-blocking,
+// as a regular file only, and up to 64 KiB.
 #include <optional>
 #include <string>
 
@@ -21,6 +24,8 @@ struct PublishedStatusFile {
 // The most recently replaced status.json, if any is there.
 std::optional<PublishedStatusFile> NewestPublishedStatus();
 bool ReadPublishedStatus(const std::string& path, StatusReading& reading, std::string& error);
+// Why the program cannot publish (a run folder's filesystem is full), if so.
+std::optional<std::string> PublishingBlocked();
 
 // Waits for replacements of one folder's status.json.
 class StatusFileWatch {

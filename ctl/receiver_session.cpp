@@ -16,8 +16,10 @@ ReceiverSession::ReceiverSession() = default;
 
 ReceiverSession::~ReceiverSession() {
     reader.RequestStop();
-    if (reader.threadHandle) WaitForThreadEnd(reader.threadHandle, INFINITE);
+    // Closed first: that wakes a read the thread is waiting in at once, so
+    // the command ends without waiting out the read's time-out.
     ClosePorts();
+    if (reader.threadHandle) WaitForThreadEnd(reader.threadHandle, INFINITE);
 }
 
 bool ReceiverSession::OpenPort(kvCNmeaPort* port, const std::string& name, DWORD access, std::string& reason) {

@@ -8,8 +8,8 @@
 // The reader thread's done event is unnamed here (see reader_thread.h), and
 // nothing of the prefix is created: a device path works without one.
 //
-// Destruction stops the thread (bounded: one read and one pause) and then
-// closes the ports.
+// Destruction closes the ports, which wakes the thread's read, and waits for
+// the thread to end (bounded: one pause).
 #include <memory>
 #include <optional>
 #include <string>

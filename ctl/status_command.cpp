@@ -5,8 +5,8 @@
 // From the port: the full status ("$PCSI,1") is asked for at the start, so
 // that a locked reading can name its station, and withdrawn ("$PCSI,1,0")
 // whenever the command ends, on SIGINT and SIGTERM too: those are blocked
-// and read from a signalfd between reply waits, so the withdrawal always
-// goes out, at most one wait (about 2 s) after the signal.
+// and every wait polls their signalfd (ctl/reply_wait.h), so the withdrawal
+// goes out at once after the signal, and --timeout ends the wait on time.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "ctl/port_failure.h"
 #include "ctl/published_status.h"
 #include "ctl/receiver_session.h"
+#include "ctl/reply_wait.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
 #include "platform/kernel/wall_clock.h"
@@ -78,8 +79,6 @@ struct StatusOptions {
     double timeout = kDefaultTimeout;
 };
 
-using Clock = std::chrono::steady_clock;
-
 // Prints one reading; false when standard output is gone.
 bool Print(const StatusReading& reading, bool json) {
     return std::fputs(FormatReading(reading, json).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
@@ -90,7 +89,7 @@ bool Print(const StatusReading& reading, bool json) {
 // of that identifier heard at the reading's frequency and rate.
 class StationNamer {
 public:
-    explicit StationNamer(kvCBeaconReaderThread& reader) : reader(reader) { LoadCatalogue(catalogue); }
+    StationNamer(kvCBeaconReaderThread& reader, int stopFd) : reader(reader), stopFd(stopFd) { LoadCatalogue(catalogue); }
 
     void Name(StatusReading& reading) {
         if (!reading.locked) {
@@ -98,13 +97,14 @@ public:
             return;
         }
         if (!asked || reading.frequencyKHz != askedFrequency || reading.bitRate != askedRate) {
-            LONG strength = 0, signalToNoise = 0, rate = 0, id = 0;
-            double frequency = 0.0;
-            reader.ReadFullStatus(&strength, &signalToNoise, &frequency, &rate, &id);
+            kvSReceivedSentence reply;
+            const bool got = AwaitQueuedReply(reader, kvEReceivedKind::kFullStatus,
+                                              DeadlineAfter(WaitClock::now(), kFullStatusWait), stopFd,
+                                              reply) == ReplyWaitOutcome::Got;
             asked = true;
             askedFrequency = reading.frequencyKHz;
             askedRate = reading.bitRate;
-            stationId = id;
+            stationId = got ? reply.fullStatus.stationId : 0;
         }
         if (stationId == 0) return;
         reading.stationId = stationId;
@@ -115,7 +115,11 @@ public:
     }
 
 private:
+    // As long as the reader's own wait for a reply.
+    static constexpr double kFullStatusWait = 2.0;
+
     kvCBeaconReaderThread& reader;
+    int stopFd;
     kvCSiteCatalogue catalogue;
     bool asked = false;
     double askedFrequency = 0.0;
@@ -133,34 +137,41 @@ int NotReporting(const std::string& port, double seconds) {
     return Failure(OnPort(port, text));
 }
 
-int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops) {
+int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops,
+                 WaitClock::time_point started) {
     kvCBeaconReaderThread& reader = session.Reader();
     reader.RequestFullStatus();
-    StationNamer namer(reader);
+    StationNamer namer(reader, stops.Fd());
     int status = kDone;
     long printed = 0;
+    // The first reading's time counts from the command's start.
+    WaitClock::time_point from = started;
     while (options.count == 0 || printed < options.count) {
-        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeout));
-        LONG strength = 0, signalToNoise = 0, rate = 0;
-        double frequency = 0.0;
-        bool read = false;
-        bool stopped = false;
-        bool gone = false;
-        while (!read && !(stopped = stops.Arrived()) && !(gone = !reader.IsInputOpen()) && Clock::now() < deadline)
-            read = reader.ReadSignalStatus(&strength, &signalToNoise, &frequency, &rate) != FALSE;
-        if (stopped) {
+        const auto deadline = DeadlineAfter(from, options.timeout);
+        kvSReceivedSentence reply;
+        ReplyWaitOutcome outcome;
+        // A report with fields missing is no reading: wait on for a whole one.
+        while ((outcome = AwaitQueuedReply(reader, kvEReceivedKind::kSignalStatus, deadline, stops.Fd(), reply)) ==
+                   ReplyWaitOutcome::Got &&
+               !reply.complete) {
+        }
+        if (outcome == ReplyWaitOutcome::Stopped) {
             if (printed == 0) status = Failure("interrupted before the receiver reported");
             break;
         }
-        if (gone) {
+        if (outcome == ReplyWaitOutcome::PortGone) {
             // The reader closes a port whose line hung up (a receiver unplugged).
             status = Failure(OnPort(session.InputPort(), "the receiver went away (the line hung up)"));
             break;
         }
-        if (!read) {
+        if (outcome == ReplyWaitOutcome::TimedOut) {
             status = NotReporting(session.InputPort(), options.timeout);
             break;
         }
+        const long strength = reply.signalStatus.signalStrength;
+        const long signalToNoise = reply.signalStatus.signalToNoise;
+        const double frequency = reply.signalStatus.frequency;
+        const long rate = reply.signalStatus.mskRate;
         StatusReading reading;
         reading.time = WallClockTimestamp();
         reading.locked = IsLock(signalToNoise);
@@ -175,6 +186,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
             break;
         }
         ++printed;
+        from = WaitClock::now();
     }
     reader.PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
     return status;
@@ -183,6 +195,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
 int NoPublishedStatus(const std::string& inUse, const std::optional<PublishedStatusFile>& file) {
     std::string why = inUse + ", and it publishes no status now";
     if (file) why += " (the last, " + file->path + ", is " + std::to_string(std::lround(file->ageSeconds)) + " s old)";
+    if (const std::optional<std::string> blocked = PublishingBlocked()) return Failure(why + ": " + *blocked);
     return Failure(why + ": its Status page is not shown, or the receiver is not reporting");
 }
 
@@ -215,6 +228,7 @@ int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::S
 }  // namespace
 
 int RunStatus(const GlobalOptions& global, int argc, char** argv) {
+    const WaitClock::time_point started = WaitClock::now();
     ParsedCommandLine line;
     std::string error;
     if (const int status = StartCommand(argc, argv, kOptions, kStatusHelp, false, line); status != kGoOn) return status;
@@ -244,7 +258,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(error, options, stops);
         return Failure(error);
     }
-    return ReadFromPort(session, options, stops);
+    return ReadFromPort(session, options, stops, started);
 }
 
 }  // namespace ctl

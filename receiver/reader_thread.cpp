@@ -246,12 +246,17 @@ BOOL kvCBeaconReaderThread::AwaitReply(kvEReceivedKind wanted, kvSReceivedSenten
 }
 
 BOOL kvCBeaconReaderThread::TakeQueuedAck() {
+    kvSReceivedSentence reply;
+    return TakeQueued(kvEReceivedKind::kAcknowledgement, &reply);
+}
+
+BOOL kvCBeaconReaderThread::TakeQueued(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
+    if (!reply) return FALSE;
     kvCCriticalSectionLock lock(replyLock);
     kvCBeaconReceiver* attached = receiver;
     if (!attached || !attached->inputPort) return FALSE;
-    kvSReceivedSentence reply;
     kvCCriticalSectionLock queue(queueLock);
-    return TakeQueuedReply(sentenceQueue, kvEReceivedKind::kAcknowledgement, &reply);
+    return TakeQueuedReply(sentenceQueue, wanted, reply);
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {

@@ -41,6 +41,9 @@ public:
     // Looks once, without waiting, for an acknowledgement among the queued
     // sentences; it takes what one pass of WaitForAck would take.
     BOOL TakeQueuedAck();
+    // The same for any kind of reply: what one pass of a wait for it takes.
+    // For a caller that waits in its own way (on a deadline and a signal).
+    BOOL TakeQueued(kvEReceivedKind wanted, kvSReceivedSentence* reply);
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);

@@ -37,11 +37,10 @@
 #include "platform/kernel/descriptor.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/bounded_file.h"
 #include "platform/storage/prefix.h"
 
 namespace {
-
-constexpr off_t kLargestRegistryFile = 16 * 1024 * 1024;
 
 // A failure of the system call that set errno, said in the system's words.
 LSTATUS SystemFailure(int error, std::string& failure) {
@@ -101,46 +100,21 @@ enum class kvEReadOutcome { Read, Missing, Unusable, Failed };
 // The whole file, when it is a regular file of a registry's size. Unusable,
 // with problem saying why, for anything else that is there.
 kvEReadOutcome ReadRegistryText(const std::string& path, std::string& text, std::string& problem, int& error) {
-    kvCDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Get() < 0) {
-        error = errno;
-        if (error == ENOENT) return kvEReadOutcome::Missing;
-        if (error == ELOOP || error == ENXIO) {
-            problem = std::strerror(error);
+    switch (ReadBoundedFile(AT_FDCWD, path, kLargestRegistryFile, false, text, error)) {
+        case kvEBoundedRead::Read:
+            return kvEReadOutcome::Read;
+        case kvEBoundedRead::Missing:
+            return kvEReadOutcome::Missing;
+        case kvEBoundedRead::NotRegular:
+            problem = error == 0 ? "not a regular file" : std::strerror(error);
             return kvEReadOutcome::Unusable;
-        }
-        return kvEReadOutcome::Failed;
-    }
-    struct stat info{};
-    if (::fstat(file.Get(), &info) != 0) {
-        error = errno;
-        return kvEReadOutcome::Failed;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
-        return kvEReadOutcome::Unusable;
-    }
-    if (info.st_size > kLargestRegistryFile) {
-        problem = "larger than 16 MB";
-        return kvEReadOutcome::Unusable;
-    }
-    text.clear();
-    text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            error = errno;
-            return kvEReadOutcome::Failed;
-        }
-        if (count == 0) return kvEReadOutcome::Read;
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > static_cast<std::size_t>(kLargestRegistryFile)) {
+        case kvEBoundedRead::TooLarge:
             problem = "larger than 16 MB";
             return kvEReadOutcome::Unusable;
-        }
+        case kvEBoundedRead::Failed:
+            break;
     }
+    return kvEReadOutcome::Failed;
 }
 
 bool WriteAll(int descriptor, const std::string& text) {

@@ -7,10 +7,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 
+#include "platform/kernel/debug_output.h"
 #include "platform/kernel/descriptor.h"
+#include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 
 namespace {
@@ -37,13 +42,89 @@ std::string UnderXdgRuntime(const std::string& runtime) {
     return runtime + "/ostrel/" + RunDirectoryName(AbsolutePrefix());
 }
 
-// A directory of this user that nobody else may enter, made 0700 when missing.
-bool PrivateDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Why the folder open as descriptor is not private; empty when it is.
+std::string PrivacyProblem(int descriptor) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    return info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    if (::fstat(descriptor, &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return "is not a folder";
+    if (info.st_uid != ::geteuid()) return "belongs to user " + std::to_string(info.st_uid);
+    if ((info.st_mode & 077) != 0) {
+        char mode[64];
+        std::snprintf(mode, sizeof mode, "is open to group or others (mode %04o)",
+                      static_cast<unsigned>(info.st_mode & 07777));
+        return mode;
+    }
+    return {};
 }
+
+// name (relative to folder, or a path when folder is AT_FDCWD) opened as a
+// private folder; -1 and problem empty when it does not exist.
+int OpenPrivate(int folder, const std::string& name, std::string& problem) {
+    problem.clear();
+    const int descriptor = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ENOENT) return -1;
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            problem = "is a link";
+        else if (error == ENOTDIR)
+            problem = "is not a folder";
+        else
+            problem = std::strerror(error);
+        return -1;
+    }
+    problem = PrivacyProblem(descriptor);
+    if (problem.empty()) return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+
+// As OpenPrivate, made 0700 first when missing.
+int MakePrivate(int folder, const std::string& name, std::string& problem) {
+    if (::mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = std::strerror(errno);
+        return -1;
+    }
+    const int descriptor = OpenPrivate(folder, name, problem);
+    if (descriptor < 0 && problem.empty()) problem = "vanished";
+    return descriptor;
+}
+
+std::string PrefixRun() { return PrefixRoot() + "/run"; }
+
+// Opens path/ostrel then its folder for this prefix (both made with make).
+int OpenUnderRuntime(const std::string& base, const std::string& name, bool make, std::string& problem) {
+    auto open = [make](int folder, const std::string& path, std::string& why) {
+        return make ? MakePrivate(folder, path, why) : OpenPrivate(folder, path, why);
+    };
+    kvCDescriptor parent(open(AT_FDCWD, base, problem));
+    if (parent.Get() < 0) {
+        if (!problem.empty()) problem = base + " " + problem;
+        return -1;
+    }
+    const int folder = open(parent.Get(), name, problem);
+    if (folder < 0 && !problem.empty()) problem = base + "/" + name + " " + problem;
+    return folder;
+}
+
+// Says a problem in the debug output when it is not the one said last.
+class kvCProblemNote {
+public:
+    void Note(const std::string& problem) {
+        std::lock_guard lock(mutex);
+        if (problem == said) return;
+        said = problem;
+        if (!problem.empty()) NKDbgPrintfW(L"[DGPS] status: %s\n", Utf8ToWide(problem).c_str());
+    }
+
+private:
+    std::mutex mutex;
+    std::string said;
+};
+
+kvCProblemNote runtimeFolderNote;
+kvCProblemNote publishNote;
 
 }  // namespace
 
@@ -76,15 +157,35 @@ std::vector<std::string> RunDirectoryCandidates() {
     return candidates;
 }
 
-bool EnsureRunDirectory(std::string& directory) {
-    directory = RunDirectory();
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        if (!PrivateDirectory(std::string(runtime) + "/ostrel")) return false;
-    } else {
-        struct stat prefix {};
-        if (::stat(PrefixRoot().c_str(), &prefix) != 0 || !S_ISDIR(prefix.st_mode)) return false;
+int OpenRunFolder(const std::string& directory, std::string& problem) {
+    if (directory == PrefixRun()) {
+        const int folder = OpenPrivate(AT_FDCWD, directory, problem);
+        if (!problem.empty()) problem = directory + " " + problem;
+        return folder;
     }
-    return PrivateDirectory(directory);
+    const std::filesystem::path path(directory);
+    return OpenUnderRuntime(path.parent_path().string(), path.filename().string(), false, problem);
+}
+
+bool EnsureRunDirectory(std::string& directory) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::string problem;
+        kvCDescriptor folder(
+            OpenUnderRuntime(std::string(runtime) + "/ostrel", RunDirectoryName(AbsolutePrefix()), true, problem));
+        if (folder.Get() >= 0) {
+            runtimeFolderNote.Note({});
+            directory = RunDirectory();
+            return true;
+        }
+        runtimeFolderNote.Note(problem + "; status.json goes to " + PrefixRun() + " instead");
+    }
+    directory = PrefixRun();
+    struct stat prefix {};
+    if (::stat(PrefixRoot().c_str(), &prefix) != 0 || !S_ISDIR(prefix.st_mode)) return false;
+    std::string problem;
+    kvCDescriptor folder(MakePrivate(AT_FDCWD, directory, problem));
+    if (folder.Get() < 0) errno = EACCES;
+    return folder.Get() >= 0;
 }
 
 bool ReplaceFileAtomically(const std::string& directory, const std::string& name, const std::string& text) {
@@ -104,8 +205,24 @@ bool ReplaceFileAtomically(const std::string& directory, const std::string& name
     }
     if (!written || ::fsync(file.Get()) != 0 ||
         ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
+        const int error = errno;
         ::unlinkat(folder.Get(), temporary.c_str(), 0);
+        errno = error;
         return false;
     }
+    return true;
+}
+
+bool PublishRunFile(const std::string& name, const std::string& text) {
+    std::string directory;
+    if (!EnsureRunDirectory(directory)) {
+        publishNote.Note(name + " could not be written: " + directory + " is missing or not private");
+        return false;
+    }
+    if (!ReplaceFileAtomically(directory, name, text)) {
+        publishNote.Note(name + " could not be written: " + std::strerror(errno));
+        return false;
+    }
+    publishNote.Note({});
     return true;
 }

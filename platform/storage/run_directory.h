@@ -10,6 +10,13 @@
 // <name> is derived from the prefix path (its last component and a hash of
 // the whole absolute path), so two prefixes never share a folder and every
 // process of one prefix finds the same one. Both folders are 0700.
+//
+// Only a private folder counts: a real folder (not a link) of this user,
+// closed to group and others, and under $XDG_RUNTIME_DIR its ostrel/ folder
+// too. Anyone may point XDG_RUNTIME_DIR at a folder others can write to, and
+// what they plant there must not pass for the receiver's status. The writer
+// and the readers pass over a runtime folder that is not private and use
+// $PREFIX/run instead.
 #include <string>
 #include <vector>
 
@@ -23,11 +30,25 @@ std::vector<std::string> RunDirectoryCandidates();
 // The name under $XDG_RUNTIME_DIR/ostrel for a prefix path.
 std::string RunDirectoryName(const std::string& prefix);
 
-// Makes RunDirectory() (0700) when missing. False when it cannot be made, is
-// not a directory of this user (a link, say) or is open to others.
+// Opens directory for reading the files in it (O_DIRECTORY descriptor) when
+// it is private (see above; its ostrel/ parent too when it lies under one).
+// -1 otherwise: problem empty when it does not exist, else why it is not
+// used ("belongs to user 65534", "is a link", "is open to group or others").
+int OpenRunFolder(const std::string& directory, std::string& problem);
+
+// Makes the run-time folder (0700) when missing: RunDirectory(), or
+// $PREFIX/run when the runtime folder is not private (said once in the
+// debug output). False when neither can be made or is private, or when the
+// prefix does not exist (it is never made here).
 bool EnsureRunDirectory(std::string& directory);
 
 // Replaces directory/name with text: written to a private temporary file in
 // the same folder, fsync'd, renamed over the old file. A reader sees the old
-// file or the new one, never a torn one. False (old file kept) on failure.
+// file or the new one, never a torn one. False (old file kept, errno saying
+// why) on failure.
 bool ReplaceFileAtomically(const std::string& directory, const std::string& name, const std::string& text);
+
+// EnsureRunDirectory and ReplaceFileAtomically for one file of the running
+// program. A failure writes a debug line ("status.json could not be written:
+// No space left on device") when it is new: not again every time it repeats.
+bool PublishRunFile(const std::string& name, const std::string& text);

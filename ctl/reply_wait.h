@@ -1,0 +1,27 @@
+#pragma once
+// A wait for the receiver's reply that a deadline and the stop signals end
+// on time. The reader thread's own reply waits make up to ten passes 200 ms
+// apart and look at nothing else, so a --timeout ran over by up to 2 s and a
+// signal waited as long; here the queue is looked at every 50 ms, and the
+// sleep between looks is a poll on the stop signals' descriptor, cut short
+// at the deadline.
+#include <chrono>
+
+#include "receiver/reader_thread.h"
+
+namespace ctl {
+
+using WaitClock = std::chrono::steady_clock;
+
+enum class ReplyWaitOutcome { Got, TimedOut, Stopped, PortGone };
+
+// Takes the reply of kind wanted that the reader queues before deadline.
+// Stopped when stopFd (a signalfd, or -1) becomes readable: the signal is
+// left there, so every later wait ends at once too. PortGone when the reader
+// closed the port (its line hung up).
+ReplyWaitOutcome AwaitQueuedReply(kvCBeaconReaderThread& reader, kvEReceivedKind wanted, WaitClock::time_point deadline,
+                                  int stopFd, kvSReceivedSentence& reply);
+
+WaitClock::time_point DeadlineAfter(WaitClock::time_point start, double seconds);
+
+}  // namespace ctl
