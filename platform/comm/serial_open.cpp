@@ -33,6 +33,7 @@
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "platform/storage/serial_node.h"
 
 namespace {
 
@@ -83,6 +84,10 @@ HANDLE Fail(const wchar_t* portName, const std::string& hostPath, const OpenFail
     return INVALID_HANDLE_VALUE;
 }
 
+OpenFailure NotSerial(const std::string& reason) {
+    return {ERROR_INVALID_PARAMETER, L"not a serial device (" + MultiByteToWide(reason) + L")"};
+}
+
 int OpenModeFor(DWORD access) {
     const bool read = (access & GENERIC_READ) != 0;
     const bool write = (access & GENERIC_WRITE) != 0;
@@ -104,13 +109,25 @@ HANDLE CreateFileW(LPCWSTR portName, DWORD access, DWORD, void*, DWORD creationD
     if (::lstat(hostPath.c_str(), &linkStatus) != 0)
         return Fail(shownName, hostPath, {ERROR_FILE_NOT_FOUND, L"no such port (no link)"});
 
+    // A screen's terminal is refused before the open, whatever link leads
+    // to it; other devices that are no terminal (/dev/null) open and then
+    // take no line settings.
+    struct stat nodeStatus {};
+    if (::stat(hostPath.c_str(), &nodeStatus) == 0 && S_ISCHR(nodeStatus.st_mode)) {
+        if (const std::string reason = ScreenTerminalReason(nodeStatus.st_rdev); !reason.empty())
+            return Fail(shownName, hostPath, NotSerial(reason));
+    }
+
     kvCDescriptor device(::open(hostPath.c_str(), OpenModeFor(access) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (device.Get() < 0) return Fail(shownName, hostPath, FailureFromErrno(errno, hostPath));
 
+    // And again for what was opened: the link may have changed meanwhile.
     struct stat deviceStatus {};
     if (::fstat(device.Get(), &deviceStatus) != 0) return Fail(shownName, hostPath, FailureFromErrno(errno, hostPath));
     if (!S_ISCHR(deviceStatus.st_mode))
         return Fail(shownName, hostPath, {ERROR_INVALID_PARAMETER, L"not a serial device (not a character device)"});
+    if (const std::string reason = ScreenTerminalReason(deviceStatus.st_rdev); !reason.empty())
+        return Fail(shownName, hostPath, NotSerial(reason));
 
     if (::flock(device.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return Fail(shownName, hostPath, FailureFromErrno(EBUSY, hostPath));

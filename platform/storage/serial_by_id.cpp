@@ -13,6 +13,7 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "platform/storage/serial_node.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,19 @@ bool DeviceOf(const std::string& path, dev_t& device) {
     if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return false;
     device = status.st_rdev;
     return true;
+}
+
+// A by-id entry that leads to a device which is no serial port (a link to
+// /dev/tty or /dev/zero, say) is skipped, and said so.
+bool LeadsToSerialPort(const std::string& entry) {
+    struct stat status {};
+    if (::stat(entry.c_str(), &status) != 0) return false;
+    const std::string reason = NotSerialReason(status.st_mode, status.st_rdev);
+    if (reason.empty()) return true;
+    if (S_ISCHR(status.st_mode))
+        NKDbgPrintfW(L"[DGPS] prefix: %s not linked: not a serial device (%s)\n", MultiByteToWide(entry).c_str(),
+                     MultiByteToWide(reason).c_str());
+    return false;
 }
 
 bool SlotTaken(const std::string& link) {
@@ -67,7 +81,7 @@ int LinkNewSerialPorts() {
     int next = 1;
     for (const std::string& entry : ByIdEntries()) {
         dev_t device = 0;
-        if (!DeviceOf(entry, device) || reached.count(device)) continue;
+        if (!DeviceOf(entry, device) || reached.count(device) || !LeadsToSerialPort(entry)) continue;
         for (; next <= kPortCount; ++next) {
             const std::string link = linkPath(next);
             if (SlotTaken(link)) continue;

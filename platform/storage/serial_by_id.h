@@ -12,5 +12,7 @@ std::string SerialByIdDirectory();
 // when some comN resolves to the same device node (st_rdev), whatever the
 // link's text says. Existing links are never changed or removed, a dangling
 // one keeps its number. Does nothing when dosdevices/ is missing. Returns the
-// number of links made; each one is named in the debug output.
+// number of links made; each one is named in the debug output. An entry
+// that leads to a device which is no serial port (serial_node.h) is not
+// linked, and a debug line says why.
 int LinkNewSerialPorts();
