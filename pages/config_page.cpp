@@ -258,8 +258,8 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         return;
     }
     // A copy: the message loads its own text into the same shared buffer.
-    const std::wstring silent = LoadUserText(IDS_RECEIVER_SILENT, L"The receiver did not answer.");
-    ShowPortMessage(IDS_PORT_TEST_OK, access, silent.c_str());
+    const std::wstring why = UnpreparedReceiverReason(BothDirectionsOpen());
+    ShowPortMessage(IDS_PORT_TEST_OK, access, why.c_str());
 }
 
 void kvCConfigPage::OnPortClosed(WPARAM, LPARAM) {

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/user_text.h"
 #include "pages/port_slot.h"
 #include "platform/comm/port_holder.h"
 #include "platform/kernel/text.h"
@@ -37,6 +38,11 @@ std::wstring PortFailureReason(const wchar_t* name, DWORD error) {
     for (const kvSFailureText& row : kFailureTexts)
         if (row.error == error) return row.text;
     return L"";
+}
+
+std::wstring UnpreparedReceiverReason(BOOL portsStillOpen) {
+    if (!portsStillOpen) return L"The receiver went away (the line hung up).";
+    return LoadUserText(IDS_RECEIVER_SILENT, L"The receiver did not answer.");
 }
 
 void ShowPortFailure(DWORD access, const wchar_t* name, DWORD error) {

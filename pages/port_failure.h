@@ -12,3 +12,9 @@ std::wstring PortFailureReason(const wchar_t* name, DWORD error);
 
 // "Failed to open port for <access>." and, on a line of its own, the reason.
 void ShowPortFailure(DWORD access, const wchar_t* name, DWORD error);
+
+// The second line under "Able to open port for ..." when the receiver was
+// not prepared and tuned: it went away when its port was closed under the
+// page meanwhile (the reader closes a port whose line hung up, and a failed
+// write closes its port too), else it did not answer.
+std::wstring UnpreparedReceiverReason(BOOL portsStillOpen);

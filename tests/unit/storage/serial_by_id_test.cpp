@@ -62,6 +62,12 @@ const HotPlugCase kCases[] = {
      {{"gone", "nowhere"}, {"plain-file", "file"}, {"usb-C", "pty:C"}},
      {{1, "byid:usb-C"}},
      1},
+    {"devices that are no serial ports are passed over",
+     {},
+     {{"a-tty", "/dev/tty"}, {"b-ptmx", "/dev/ptmx"}, {"c-zero", "/dev/zero"}, {"d-null", "/dev/null"},
+      {"e-urandom", "/dev/urandom"}, {"f-usb", "pty:A"}},
+     {{1, "byid:f-usb"}},
+     1},
     {"nine links leave no room",
      {{1, "/dev/null"}, {2, "/dev/null"}, {3, "nowhere"}, {4, "/dev/null"}, {5, "/dev/null"},
       {6, "/dev/null"}, {7, "/dev/null"}, {8, "/dev/null"}, {9, "/dev/null"}},
@@ -152,6 +158,15 @@ TEST_F(HotPlug, AFullPrefixSaysSoInTheDebugOutput) {
     ASSERT_EQ(::symlink(Pty('A').SlavePath().c_str(), (prefix.SerialByIdPath() + "/usb-A").c_str()), 0);
     EXPECT_EQ(LinkNewSerialPorts(), 0);
     EXPECT_NE(prefix.DebugLog().find("no free port for " + prefix.SerialByIdPath() + "/usb-A"), std::string::npos);
+}
+
+TEST_F(HotPlug, AnEntryThatIsNoSerialPortIsSaidInTheDebugOutput) {
+    ASSERT_EQ(::symlink("/dev/zero", (prefix.SerialByIdPath() + "/usb-zero").c_str()), 0);
+    EXPECT_EQ(LinkNewSerialPorts(), 0);
+    const std::string log = prefix.DebugLog();
+    EXPECT_NE(log.find(prefix.SerialByIdPath() + "/usb-zero not linked: not a serial device (1:5 is of subsystem mem)"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(HotPlug, WithoutDosdevicesNothingIsMade) {
