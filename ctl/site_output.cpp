@@ -54,6 +54,16 @@ nlohmann::ordered_json SiteJson(const SiteRow& row) {
     return object;
 }
 
+void WriteSiteJsonArray(const std::vector<SiteRow>& rows, std::FILE* out) {
+    std::fputc('[', out);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) std::fputc(',', out);
+        const std::string object = SiteJson(rows[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::fwrite(object.data(), 1, object.size(), out);
+    }
+    std::fputs("]\n", out);
+}
+
 std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
     std::vector<std::vector<std::string>> cells;
     cells.push_back({"REGION", "COUNTRY", "BEACON", "KHZ", "BPS", "STATION IDS"});

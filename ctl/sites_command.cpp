@@ -84,9 +84,7 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
     if (limit > 0 && rows.size() > static_cast<std::size_t>(limit)) rows.resize(static_cast<std::size_t>(limit));
 
     if (json) {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const SiteRow& row : rows) array.push_back(SiteJson(row));
-        std::printf("%s\n", array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        WriteSiteJsonArray(rows, stdout);
     } else {
         std::fputs(SiteTable(rows, filter.near.has_value()).c_str(), stdout);
     }
