@@ -28,6 +28,17 @@ ReplyWaitOutcome AwaitQueuedReply(kvCBeaconReaderThread& reader, kvEReceivedKind
     }
 }
 
+bool AwaitRoomToWrite(int fd, int stopFd) {
+    for (;;) {
+        pollfd watched[] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+        const int ready = ::poll(watched, stopFd >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        // An error or a hang-up on fd: the write that follows says so.
+        if (ready < 0 || watched[0].revents != 0) return true;
+        if (watched[1].revents & POLLIN) return false;
+    }
+}
+
 WaitClock::time_point DeadlineAfter(WaitClock::time_point start, double seconds) {
     return start + std::chrono::duration_cast<WaitClock::duration>(std::chrono::duration<double>(seconds));
 }

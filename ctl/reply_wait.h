@@ -22,6 +22,9 @@ enum class ReplyWaitOutcome { Got, TimedOut, Stopped, PortGone };
 ReplyWaitOutcome AwaitQueuedReply(kvCBeaconReaderThread& reader, kvEReceivedKind wanted, WaitClock::time_point deadline,
                                   int stopFd, kvSReceivedSentence& reply);
 
+// Until fd takes more output; false when stopFd became readable first.
+bool AwaitRoomToWrite(int fd, int stopFd);
+
 WaitClock::time_point DeadlineAfter(WaitClock::time_point start, double seconds);
 
 }  // namespace ctl

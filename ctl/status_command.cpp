@@ -79,8 +79,11 @@ struct StatusOptions {
     double timeout = kDefaultTimeout;
 };
 
-// Prints one reading; false when standard output is gone.
-bool Print(const StatusReading& reading, bool json) {
+// Prints one reading; false when standard output is gone. A stop signal
+// while the output has no room (a reader that does not read) drops the
+// reading instead of waiting in write, and the next wait ends on the signal.
+bool Print(const StatusReading& reading, bool json, int stopFd) {
+    if (!AwaitRoomToWrite(fileno(stdout), stopFd)) return true;
     return std::fputs(FormatReading(reading, json).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
 }
 
@@ -89,7 +92,7 @@ bool Print(const StatusReading& reading, bool json) {
 // of that identifier heard at the reading's frequency and rate.
 class StationNamer {
 public:
-    StationNamer(kvCBeaconReaderThread& reader, int stopFd) : reader(reader), stopFd(stopFd) { LoadCatalogue(catalogue); }
+    StationNamer(kvCBeaconReaderThread& reader, int stopFd) : reader(reader), stopFd(stopFd) {}
 
     void Name(StatusReading& reading) {
         if (!reading.locked) {
@@ -108,6 +111,10 @@ public:
         }
         if (stationId == 0) return;
         reading.stationId = stationId;
+        // Loaded when first needed: a large catalogue takes a while, and the
+        // wait for the first report runs on a deadline.
+        if (!loaded) LoadCatalogue(catalogue);
+        loaded = true;
         // Identifiers are reused: the site is the one heard where the receiver is locked.
         const kvCSiteList& sites = catalogue.FindSitesById(static_cast<DWORD>(stationId));
         if (const kvCBeaconSite* site = ChooseHeardSite(sites, reading.frequencyKHz, reading.bitRate))
@@ -121,6 +128,7 @@ private:
     kvCBeaconReaderThread& reader;
     int stopFd;
     kvCSiteCatalogue catalogue;
+    bool loaded = false;
     bool asked = false;
     double askedFrequency = 0.0;
     long askedRate = 0;
@@ -181,7 +189,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
         reading.bitRate = rate;
         reading.port = session.InputPort();
         namer.Name(reading);
-        if (!Print(reading, options.json)) {
+        if (!Print(reading, options.json, stops.Fd())) {
             status = kFailed;
             break;
         }
@@ -207,7 +215,7 @@ int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::S
     if (options.count != 1 && !watch.Start(file->directory, error)) return Failure(error);
     StatusReading reading;
     if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-    if (!Print(reading, options.json)) return kFailed;
+    if (!Print(reading, options.json, stops.Fd())) return kFailed;
     for (long printed = 1; options.count == 0 || printed < options.count; ++printed) {
         switch (watch.Wait(options.timeout, stops.Fd())) {
             case StatusFileWatch::Event::Updated:
@@ -220,7 +228,7 @@ int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::S
                 return Failure("cannot watch " + file->directory);
         }
         if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-        if (!Print(reading, options.json)) return kFailed;
+        if (!Print(reading, options.json, stops.Fd())) return kFailed;
     }
     return kDone;
 }

@@ -6,6 +6,7 @@ gives the figures.
     ctl_deadline_test.py OSTREL_CTL
 """
 
+import fcntl
 import os
 import pty
 import select
@@ -19,6 +20,7 @@ import time
 TIMEOUT = 0.5
 TIMEOUT_BOUND = 0.6  # over the time asked; the reply waits overshot by up to 2 s
 SIGNAL_BOUND = 1.0
+F_SETPIPE_SZ = 1031
 
 
 class Line:
@@ -27,6 +29,12 @@ class Line:
         self.path = os.ttyname(slave)
         os.close(slave)
         self.received = b""
+
+    def send(self, body):
+        value = 0
+        for byte in body.encode():
+            value ^= byte
+        os.write(self.master, ("$%s*%02X\r\n" % (body, value)).encode())
 
     def read_until(self, wanted, timeout=10):
         deadline = time.monotonic() + timeout
@@ -70,6 +78,32 @@ def run(ctl, env):
         took = time.monotonic() - sent
         line.read_until(b"$PCSI,1,0\r\n")
         assert took < SIGNAL_BOUND, "%s ended it after %.2f s" % (signal.Signals(number).name, took)
+
+    # Output that nobody reads: a full pipe does not keep SIGTERM out.
+    line.received = b""
+    reader, writer = os.pipe()
+    fcntl.fcntl(writer, F_SETPIPE_SZ, 4096)
+    os.write(writer, b"\n" * 4096)
+    follow = subprocess.Popen([ctl, "--port", line.path, "status", "--follow", "--json"], env=env, stdout=writer,
+                              stderr=subprocess.PIPE, text=True)
+    os.close(writer)
+    line.read_until(b"$PCSI,1\r\n")
+    for _ in range(20):  # a second of reports, each one printed into the full pipe
+        line.send("CRMSS,45,18,313.0,100")
+        time.sleep(0.05)
+    assert follow.poll() is None, follow.stderr.read()
+    sent = time.monotonic()
+    follow.send_signal(signal.SIGTERM)
+    try:
+        follow.wait(10)
+    except subprocess.TimeoutExpired:
+        follow.kill()
+        follow.wait()
+        raise AssertionError("SIGTERM did not end it while its output was full")
+    took = time.monotonic() - sent
+    os.close(reader)
+    assert took < SIGNAL_BOUND, "SIGTERM with full output ended it after %.2f s" % took
+    line.read_until(b"$PCSI,1,0\r\n")
 
 
 if __name__ == "__main__":
