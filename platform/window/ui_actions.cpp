@@ -91,8 +91,8 @@ bool kvUiShowPage(int index) {
     kvSSheetState& sheet = *kvCUiThread::Current().sheet;
     if (index < 0 || static_cast<std::size_t>(index) >= sheet.pages.size()) return false;
     if (index == sheet.active) return true;
-    // Left and Right on the tab strip keep the focus there; other ways of
-    // switching give it to the page.
+    // A switch from the tab strip (Left, Right) keeps the focus there; one
+    // from OK or Cancel (an F key) gives it to the page.
     if (sheet.focus != kvESheetFocus::Tabs) kvSetSheetFocus(sheet, kvESheetFocus::Page);
     return kvShowSheetPage(sheet, index);
 }
