@@ -16,6 +16,7 @@
 // stopped, so no thread runs on into destroyed members at process exit.
 #include "app/beacon_manager.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <new>
 
@@ -78,7 +79,7 @@ kvCBeaconManager::kvCBeaconManager()
     : receiver(L"COM4:", 4800, 0, 8, 0),
       statusThread([this] { PollStatus(); }),
       staleStatusTimer(
-          kStatusSilence, [this] { return readerThread.LastSignalStatus(); }, [this] { CheckStatusSilence(); }) {
+          kStatusSilence, [this] { return LastReport(); }, [this] { CheckStatusSilence(); }) {
     readerThread.SetPortLostHandler([this] {
         if (shell) shell->PortClosed();
     });
@@ -207,12 +208,25 @@ void kvCBeaconManager::CheckStatusSilence() {
         std::lock_guard lock(stateLock);
         // Under the lock a poll takes to record a report, so a report read
         // just now is never marked stale.
-        const auto silent = std::chrono::steady_clock::now() - readerThread.LastSignalStatus();
+        const auto silent = std::chrono::steady_clock::now() - LastReport();
         if (statusStale || silent < kStatusSilence) return;
         statusStale = TRUE;
         locked = FALSE;
     }
     NotifyStatusChanged();
+}
+
+void kvCBeaconManager::StatusPageShown() {
+    activePage = kStatusActive;
+    NoteReading();
+    CheckStatusSilence();
+}
+
+void kvCBeaconManager::NoteReading() { lastReading = std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+std::chrono::steady_clock::time_point kvCBeaconManager::LastReport() const {
+    const std::chrono::steady_clock::time_point reading{std::chrono::steady_clock::duration(lastReading.load())};
+    return std::min(readerThread.LastSignalStatus(), reading);
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {

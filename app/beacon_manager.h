@@ -31,6 +31,7 @@
 //     controller that was started but never stopped, so no thread outlives the
 //     members it uses.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -117,10 +118,16 @@ public:
     void NotifySiteChanged();
     void NotifyStatusChanged();
     // While the Status page is shown and the port open: when no signal-status
-    // sentence came for kStatusSilence, the receiver counts as not locked and
-    // its readings as stale until the next report. Run by the stale-status
-    // timer and when the Status page is shown.
+    // sentence came for kStatusSilence, or no reading reached the page for as
+    // long (the status monitor was stopped, say), the receiver counts as not
+    // locked and its readings as stale until the next report. Run by the
+    // stale-status timer and when the Status page is shown.
     void CheckStatusSilence();
+    // The Status page became the active one: readings are due from now on.
+    void StatusPageShown();
+    // The older of the last signal-status sentence and the last reading taken
+    // for the page (or the page's showing): what the silence counts from.
+    std::chrono::steady_clock::time_point LastReport() const;
     // Text id into textBuffer through the shell: its length, 0 when none.
     int LoadText(UINT id);
 
@@ -166,6 +173,9 @@ private:
     void EndWorkerThreads(BOOL closePorts);
     void CloseReceiverPorts();
     BOOL workerThreadsEnded = FALSE;
+    void NoteReading();
+    // When PollStatus last took a reading, or the Status page was shown.
+    std::atomic<std::chrono::steady_clock::rep> lastReading{0};
     // Last, so it stops before the members its check uses go.
     kvCStaleStatusTimer staleStatusTimer;
 };

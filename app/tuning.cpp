@@ -124,6 +124,7 @@ BOOL kvCBeaconManager::PollStatus() {
         mskRate = readMskRate;
         if (!read) return FALSE;
         statusStale = FALSE;
+        NoteReading();
         if (locked && !IsLock(signalToNoise)) {
             locked = FALSE;
             if (mode == kTuneAutomatic) {

@@ -93,6 +93,24 @@ Action MapFocusedKey(const Input& input, const UiState& state, const ControlStat
     }
 }
 
+// OK and Cancel take Space and Enter; the tab strip's Left and Right change
+// the page, without wrapping; Enter there is OK, the default button.
+Action MapSheetFocusKey(const Input& input, const UiState& state) {
+    const bool press = input.key == Key::Space || input.key == Key::Enter;
+    switch (state.focus) {
+        case SheetFocus::Ok: return press ? Make(Kind::Ok) : Action{};
+        case SheetFocus::Cancel: return press ? Make(Kind::Cancel) : Action{};
+        case SheetFocus::Tabs: {
+            if (input.key == Key::Enter) return Make(Kind::Ok);
+            const int step = input.key == Key::Left ? -1 : input.key == Key::Right ? 1 : 0;
+            const int target = state.activePage + step;
+            if (step == 0 || target < 0 || target >= static_cast<int>(state.pages.size())) return {};
+            return Make(Kind::ShowPage, 0, target);
+        }
+        default: return {};
+    }
+}
+
 Action MapKey(const Input& input, const UiState& state) {
     switch (input.key) {
         case Key::Tab: return Make(Kind::MoveFocus);
@@ -102,6 +120,7 @@ Action MapKey(const Input& input, const UiState& state) {
         case Key::PreviousPage: return SwitchPage(state, -1);
         default: break;
     }
+    if (state.focus != SheetFocus::Page) return MapSheetFocusKey(input, state);
     if (const ControlState* focused = FocusedControl(state)) return MapFocusedKey(input, state, *focused);
     return input.key == Key::Enter ? Make(Kind::Ok) : Action{};
 }

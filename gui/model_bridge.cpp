@@ -22,6 +22,15 @@ ControlKind KindOf(kvEControlKind kind) {
     }
 }
 
+SheetFocus FocusOf(kvESheetFocus focus) {
+    switch (focus) {
+        case kvESheetFocus::Ok: return SheetFocus::Ok;
+        case kvESheetFocus::Cancel: return SheetFocus::Cancel;
+        case kvESheetFocus::Tabs: return SheetFocus::Tabs;
+        default: return SheetFocus::Page;
+    }
+}
+
 ControlId IdOf(HWND window) { return reinterpret_cast<ControlId>(window); }
 HWND WindowOf(ControlId id) { return reinterpret_cast<HWND>(id); }
 
@@ -55,6 +64,7 @@ UiState ReadUiState() {
     state.hasSheet = view.hasSheet;
     state.caption = view.sheet.caption;
     state.activePage = view.sheet.activePage;
+    state.focus = FocusOf(view.sheet.focus);
     state.acceptsInput = view.hasSheet && kvUiSheetAcceptsInput();
     for (const kvSPageView& page : view.sheet.pages) {
         PageState pageState{page.title, page.created, page.cx, page.cy, {}};

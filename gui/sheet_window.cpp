@@ -118,6 +118,10 @@ void SheetWindow::ShowFocus(const UiState& state) {
     QWidget* target = widgets.page;
     for (std::size_t i = 0; i < page->controls.size() && i < widgets.controls.size(); ++i)
         if (page->controls[i].focused) target = widgets.controls[i];
+    // The model's focus, given to widgets that never take it by themselves.
+    if (state.focus == SheetFocus::Ok) target = ok;
+    if (state.focus == SheetFocus::Cancel) target = cancel;
+    if (state.focus == SheetFocus::Tabs) target = tabs->tabBar();
     if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
 }
 

@@ -42,8 +42,13 @@ struct MessageBoxState {
     std::wstring caption;
 };
 
+// Where the sheet's focus is: on the active page's focused control, on OK,
+// on Cancel or on the tab strip.
+enum class SheetFocus { Page, Ok, Cancel, Tabs };
+
 struct UiState {
     bool hasSheet = false;
+    SheetFocus focus = SheetFocus::Page;
     std::wstring caption;
     int activePage = -1;
     bool acceptsInput = false;  // shown, not closing, no message box above

@@ -298,7 +298,17 @@ void kvCConfigPage::RelabelClosedPorts() {
 }
 
 void kvCConfigPage::OnScanPorts() {
-    kvCWaitCursor busy(BeaconManager());
+    {
+        kvCWaitCursor busy(BeaconManager());
+        ScanIntoLists();
+    }
+    // An empty list says nothing by itself; the user learns what to try next.
+    if (!inputNames && !outputNames)
+        ShowUserMessage(L"No serial port was found. Plug the receiver in, check that you may open it (the dialout "
+                        L"group), and scan again.");
+}
+
+void kvCConfigPage::ScanIntoLists() {
     SendMessageW(inputList, CB_RESETCONTENT, 0, 0);
     SendMessageW(outputList, CB_RESETCONTENT, 0, 0);
     kvCStringList::RemoveAll(&inputNames);

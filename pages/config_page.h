@@ -35,6 +35,8 @@ private:
     void OnTestOutput();
     void OnSamePortClicked();
     void OnScanPorts();
+    // Fills both lists with the ports that open now (the wait cursor shows).
+    void ScanIntoLists();
     void TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HWND testButton, DWORD access);
     void TestSelectedPort(kvCPortSlot& slot, HWND list, DWORD access);
     void ClosePortAndRelabel(kvCPortSlot& slot, HWND button);

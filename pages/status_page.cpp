@@ -54,8 +54,7 @@ BOOL kvCStatusPage::HandleMessage(HWND window, UINT message, WPARAM, LPARAM lPar
 
 BOOL kvCStatusPage::HandleNotify(LPARAM lParam) {
     return AnswerSheetNotification(lParam, [this] {
-        BeaconManager().activePage = kStatusActive;
-        BeaconManager().CheckStatusSilence();
+        BeaconManager().StatusPageShown();
         ShowSite();
         ShowTuning();
         ShowHealth();

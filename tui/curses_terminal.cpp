@@ -175,6 +175,8 @@ bool kvCCursesTerminal::ReadKey(kvSKeyEvent& event, bool& resized) {
         case KEY_ENTER: event.key = kvEKey::Enter; break;
         case KEY_UP: event.key = kvEKey::Up; break;
         case KEY_DOWN: event.key = kvEKey::Down; break;
+        case KEY_LEFT: event.key = kvEKey::Left; break;
+        case KEY_RIGHT: event.key = kvEKey::Right; break;
         case KEY_HOME: event.key = kvEKey::Home; break;
         case KEY_END: event.key = kvEKey::End; break;
         case KEY_PPAGE: event.key = kvEKey::PageUp; break;

@@ -18,6 +18,8 @@ public:
 
     int Width() const;
     int Height() const;
+    // Whether the locale writes UTF-8 (so "…" and box lines show as they are).
+    bool Unicode() const { return utf8; }
     void Show(const kvCScreenGrid& grid);
 
     // One pending key or click, without waiting; FALSE when there is none.

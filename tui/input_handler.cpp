@@ -87,7 +87,29 @@ void kvCInputHandler::Handle(const kvSKeyEvent& event, const kvSUiView& view, co
         case kvEKey::Click: return HandleClick(event, view, screen);
         default: break;
     }
+    if (view.sheet.focus != kvESheetFocus::Page) return HandleSheetFocus(event, view);
     if (const kvSControlView* focused = FocusedControl(view)) HandleFocused(event, *focused);
+}
+
+void kvCInputHandler::HandleSheetFocus(const kvSKeyEvent& event, const kvSUiView& view) {
+    const bool press = event.key == kvEKey::Enter || event.key == kvEKey::Space;
+    switch (view.sheet.focus) {
+        case kvESheetFocus::Ok:
+            if (press) kvUiPressOk();
+            return;
+        case kvESheetFocus::Cancel:
+            if (press) kvUiPressCancel();
+            return;
+        case kvESheetFocus::Tabs: {
+            // As the platform's tab strip: no wrapping at either end.
+            const int step = event.key == kvEKey::Left ? -1 : event.key == kvEKey::Right ? 1 : 0;
+            const int target = view.sheet.activePage + step;
+            if (step != 0 && target >= 0 && target < static_cast<int>(view.sheet.pages.size())) kvUiShowPage(target);
+            return;
+        }
+        case kvESheetFocus::Page:
+            return;
+    }
 }
 
 void kvCInputHandler::HandleMessageBox(const kvSKeyEvent& event, const kvSScreen& screen) {

@@ -1,7 +1,9 @@
 #pragma once
 // Turns keys and mouse clicks into the window model's actions, as a user of
-// the sheet expects: Tab moves the focus, Space/Enter press, arrows change a
-// list, F1-F3 switch pages, F10 is OK, Esc is Cancel. Pure of the terminal:
+// the sheet expects: Tab moves the focus round the page's controls, OK,
+// Cancel and the tab strip, Space/Enter press, arrows change a list (on the
+// tab strip Left and Right change the page), F1-F3 switch pages, F10 is OK,
+// Esc is Cancel. Pure of the terminal:
 // the keys come decoded, the screen comes as laid out.
 #include "tui/screen_layout.h"
 
@@ -15,6 +17,8 @@ enum class kvEKey {
     Escape,
     Up,
     Down,
+    Left,
+    Right,
     Home,
     End,
     PageUp,
@@ -50,6 +54,8 @@ private:
     void HandlePopup(const kvSKeyEvent& event, const kvSUiView& view, const kvSScreen& screen);
     void HandleClick(const kvSKeyEvent& event, const kvSUiView& view, const kvSScreen& screen);
     void HandleFocused(const kvSKeyEvent& event, const kvSControlView& focused);
+    // A key while OK, Cancel or the tab strip has the focus.
+    void HandleSheetFocus(const kvSKeyEvent& event, const kvSUiView& view);
     void OpenPopup(const kvSControlView& list);
 
     kvSPopupState popup;

@@ -13,7 +13,8 @@ constexpr const char* kUsage =
     "Usage: ostrel [--help] [--version]\n"
     "Configure a DGPS beacon receiver on a serial port and watch its signal.\n"
     "\n"
-    "Keys: Tab/Shift-Tab move, Space/Enter press or open a list, arrows change a list,\n"
+    "Keys: Tab/Shift-Tab move (the page's controls, OK, Cancel, the tabs), Space/Enter\n"
+    "press or open a list, arrows change a list (Left/Right on the tabs change the page),\n"
     "F1 F2 F3 (or Ctrl-PgUp/PgDn) switch pages, F10 OK (saves), Esc Cancel.\n"
     "\n";
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tui/text_fit.h"
+
 namespace {
 
+// Within the sheet's block: the page below the caption and the tab strip.
 constexpr int kPageTop = 2;
 constexpr int kPageLeft = 2;
 constexpr wchar_t kKeyHelp[] = L"Tab move  Space/Enter press  F1 F2 F3 pages  F10 OK  Esc Cancel";
@@ -14,12 +17,25 @@ int Rows(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits / 8.
 int ColumnsToFit(int dialogUnits) { return (dialogUnits + 2) / 3; }
 int RowsToFit(int dialogUnits) { return (dialogUnits + 7) / 8; }
 
+// Where the sheet's 80 x 24 block starts: the screen's top left at 80 x 24,
+// the middle of a larger screen.
+struct kvSSheetOrigin {
+    int top = 0;
+    int left = 0;
+};
+
+kvSSheetOrigin CentredOrigin(int width, int height) {
+    return {std::max(0, (height - kMinimumScreenHeight) / 2), std::max(0, (width - kMinimumScreenWidth) / 2)};
+}
+
 // The rows of a page: one per 8 dialog units, and one more in front of every
 // group box whose top edge would land on the row of the bottom edge of a box
 // above it (templates place boxes edge to edge), so each edge has its row.
+// Rows and columns are the screen's, from the sheet's origin.
 class kvCPageRows {
 public:
-    explicit kvCPageRows(const kvSPageView& page) : pageRows(std::max(RowsToFit(page.cy), 1)) {
+    kvCPageRows(const kvSPageView& page, kvSSheetOrigin origin)
+        : origin(origin), pageRows(std::max(RowsToFit(page.cy), 1)) {
         for (const kvSControlView& lower : page.controls) {
             if (lower.kind != kvEControlKind::GroupBox) continue;
             for (const kvSControlView& upper : page.controls) {
@@ -32,11 +48,14 @@ public:
         }
     }
     // The row of a control's top.
-    int Top(int y) const { return kPageTop + Rows(y) + ExtraRowsUpTo(y); }
+    int Top(int y) const { return PageTop() + Rows(y) + ExtraRowsUpTo(y); }
     // The row of a box's bottom edge: the row of its last unit.
     int BoxBottom(const kvSControlView& box) const {
-        return kPageTop + LastUnitRow(box) + ExtraRowsUpTo(box.y + box.cy - 1);
+        return PageTop() + LastUnitRow(box) + ExtraRowsUpTo(box.y + box.cy - 1);
     }
+    int PageTop() const { return origin.top + kPageTop; }
+    // The column of a control's left edge.
+    int Column(int x) const { return origin.left + kPageLeft + Columns(x); }
     int Height() const { return pageRows + static_cast<int>(extraRowsAt.size()); }
 
 private:
@@ -45,6 +64,7 @@ private:
         return static_cast<int>(std::count_if(extraRowsAt.begin(), extraRowsAt.end(), [y](int at) { return at <= y; }));
     }
 
+    kvSSheetOrigin origin;
     int pageRows;
     std::vector<int> extraRowsAt;  // dialog units
 };
@@ -65,21 +85,25 @@ int PutLines(kvCScreenGrid& grid, int row, int column, const std::vector<std::ws
     return widest;
 }
 
-void DrawTabs(kvSScreen& screen, const kvSSheetView& sheet) {
-    int column = kPageLeft;
+// The active tab in brackets; reversed, as any focus is, when the tab strip
+// has the focus.
+void DrawTabs(kvSScreen& screen, const kvSSheetView& sheet, kvSSheetOrigin origin) {
+    const int row = origin.top + 1;
+    int column = origin.left + kPageLeft;
+    const unsigned activeAttributes = kCellBold | (sheet.focus == kvESheetFocus::Tabs ? kCellReverse : kCellNormal);
     for (std::size_t i = 0; i < sheet.pages.size(); ++i) {
         bool active = static_cast<int>(i) == sheet.activePage;
         std::wstring label = active ? L"[" + sheet.pages[i].title + L"]" : L" " + sheet.pages[i].title + L" ";
-        int end = screen.grid.Put(1, column, label, active ? kCellReverse | kCellBold : kCellNormal);
-        screen.hits.push_back({1, column, end - column, kvEHitKind::Tab, static_cast<int>(i), nullptr});
+        int end = screen.grid.Put(row, column, label, active ? activeAttributes : kCellNormal);
+        screen.hits.push_back({row, column, end - column, kvEHitKind::Tab, static_cast<int>(i), nullptr});
         column = end + 1;
     }
 }
 
-void DrawControl(kvSScreen& screen, const kvSControlView& control, const kvCPageRows& pageRows) {
+void DrawControl(kvSScreen& screen, const kvSControlView& control, const kvCPageRows& pageRows, bool unicode) {
     kvCScreenGrid& grid = screen.grid;
     const int row = pageRows.Top(control.y);
-    const int column = kPageLeft + Columns(control.x);
+    const int column = pageRows.Column(control.x);
     const int width = std::max(1, Columns(control.cx));
     const int rows = std::max(1, Rows(control.cy));
     const unsigned attributes = ControlAttributes(control);
@@ -129,8 +153,9 @@ void DrawControl(kvSScreen& screen, const kvSControlView& control, const kvCPage
             break;
         }
         case kvEControlKind::DropDownList: {
+            // The box keeps its width: a longer text ends in an ellipsis.
             int inner = std::max(1, width - 3);
-            std::wstring shown = control.text;
+            std::wstring shown = CutWithEllipsis(control.text, inner, unicode);
             if (static_cast<int>(shown.size()) < inner) shown.resize(static_cast<std::size_t>(inner), L' ');
             std::wstring frame = L"[" + shown + L"v]";
             grid.Put(row, column, frame, attributes);
@@ -144,21 +169,21 @@ void DrawControl(kvSScreen& screen, const kvSControlView& control, const kvCPage
         screen.hits.push_back({row + i, column, spanWidth, kvEHitKind::Control, 0, control.window});
 }
 
-void DrawPage(kvSScreen& screen, const kvSPageView& page, const kvCPageRows& pageRows) {
+void DrawPage(kvSScreen& screen, const kvSPageView& page, const kvCPageRows& pageRows, bool unicode) {
     // Frames first, so the controls inside them are drawn over their lines.
     for (const kvSControlView& control : page.controls)
-        if (control.kind == kvEControlKind::GroupBox) DrawControl(screen, control, pageRows);
+        if (control.kind == kvEControlKind::GroupBox) DrawControl(screen, control, pageRows, unicode);
     for (const kvSControlView& control : page.controls)
-        if (control.kind != kvEControlKind::GroupBox) DrawControl(screen, control, pageRows);
+        if (control.kind != kvEControlKind::GroupBox) DrawControl(screen, control, pageRows, unicode);
 }
 
-void DrawSheetButtons(kvSScreen& screen, int row, int pageRight) {
+void DrawSheetButtons(kvSScreen& screen, int row, int pageRight, kvESheetFocus focus) {
     static constexpr wchar_t ok[] = L"[ OK ]";
     static constexpr wchar_t cancel[] = L"[ Cancel ]";
     int cancelColumn = pageRight - static_cast<int>(std::size(cancel) - 1);
     int okColumn = cancelColumn - 2 - static_cast<int>(std::size(ok) - 1);
-    screen.grid.Put(row, okColumn, ok);
-    screen.grid.Put(row, cancelColumn, cancel);
+    screen.grid.Put(row, okColumn, ok, focus == kvESheetFocus::Ok ? kCellReverse : kCellNormal);
+    screen.grid.Put(row, cancelColumn, cancel, focus == kvESheetFocus::Cancel ? kCellReverse : kCellNormal);
     screen.hits.push_back({row, okColumn, static_cast<int>(std::size(ok) - 1), kvEHitKind::Ok, 0, nullptr});
     screen.hits.push_back({row, cancelColumn, static_cast<int>(std::size(cancel) - 1), kvEHitKind::Cancel, 0, nullptr});
 }
@@ -171,18 +196,21 @@ const kvSControlView* FindControl(const kvSPageView& page, HWND window) {
 
 // The pop-up stays on the page's rows, clear of the OK/Cancel row and the
 // key help: below the list when its items fit there or there is more room
-// below, above it otherwise, scrolled so the highlighted item shows.
+// below, above it otherwise, scrolled so the highlighted item shows. It is
+// as wide as its longest item, moved left where the screen ends, and cuts
+// an item only when the screen itself is narrower.
 void DrawPopup(kvSScreen& screen, const kvSControlView& list, const kvSPopupState& popup, const kvCPageRows& pageRows,
-               int buttonsRow) {
+               int buttonsRow, bool unicode) {
     kvCScreenGrid& grid = screen.grid;
     const int count = static_cast<int>(list.items.size());
     if (count == 0) return;
     const int listRow = pageRows.Top(list.y);
-    const int column = kPageLeft + Columns(list.x);
     int width = std::max(4, Columns(list.cx) - 2);
     for (const kvSListItemView& item : list.items) width = std::max(width, static_cast<int>(item.text.size()));
+    width = std::max(1, std::min(width, grid.Width() - 2));
+    const int column = std::max(0, std::min(pageRows.Column(list.x), grid.Width() - width - 2));
     const int below = buttonsRow - listRow - 3;  // rows between the list and the buttons, less the frame
-    const int above = listRow - kPageTop - 2;
+    const int above = listRow - pageRows.PageTop() - 2;
     const bool downwards = below >= count || below >= above;
     const int visible = std::max(1, std::min(count, downwards ? below : above));
     const int highlighted = std::clamp(popup.highlighted, 0, count - 1);
@@ -192,7 +220,7 @@ void DrawPopup(kvSScreen& screen, const kvSControlView& list, const kvSPopupStat
     grid.Frame(top, column, top + visible + 1, column + width + 1, L"", kCellNormal);
     for (int i = 0; i < visible; ++i) {
         int index = first + i;
-        std::wstring text = list.items[static_cast<std::size_t>(index)].text;
+        std::wstring text = CutWithEllipsis(list.items[static_cast<std::size_t>(index)].text, width, unicode);
         text.resize(static_cast<std::size_t>(width), L' ');
         grid.Put(top + 1 + i, column + 1, text, index == highlighted ? kCellReverse : kCellNormal);
         screen.hits.insert(screen.hits.begin(),
@@ -260,7 +288,7 @@ std::vector<std::wstring> WrapText(std::wstring_view text, int width, int maxLin
     return lines;
 }
 
-kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup) {
+kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup, bool unicode) {
     kvSScreen screen{kvCScreenGrid(width, height), {}, false};
     if (width < kMinimumScreenWidth || height < kMinimumScreenHeight) {
         screen.tooSmall = true;
@@ -270,32 +298,34 @@ kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPo
         PutLines(screen.grid, 0, 0, WrapText(notice, std::max(width, 1), std::max(height, 1)), kCellNormal);
         return screen;
     }
-    int pageRight = kPageLeft + 44;
-    int buttonsRow = kPageTop + 19;
+    const kvSSheetOrigin origin = CentredOrigin(width, height);
+    const int left = origin.left + kPageLeft;
+    int pageRight = left + 44;
+    int buttonsRow = origin.top + kPageTop + 19;
     if (view.hasSheet) {
         const kvSSheetView& sheet = view.sheet;
-        screen.grid.Put(0, kPageLeft, sheet.caption, kCellBold);
-        DrawTabs(screen, sheet);
+        screen.grid.Put(origin.top, left, sheet.caption, kCellBold);
+        DrawTabs(screen, sheet, origin);
         if (sheet.activePage >= 0 && sheet.activePage < static_cast<int>(sheet.pages.size())) {
             const kvSPageView& page = sheet.pages[static_cast<std::size_t>(sheet.activePage)];
-            const kvCPageRows pageRows(page);
-            pageRight = kPageLeft + std::max(ColumnsToFit(page.cx), 20);
+            const kvCPageRows pageRows(page, origin);
+            pageRight = left + std::max(ColumnsToFit(page.cx), 20);
             // As tall as the tallest page, so OK and Cancel stay put from page to page.
             int rows = pageRows.Height();
-            for (const kvSPageView& other : sheet.pages) rows = std::max(rows, kvCPageRows(other).Height());
-            buttonsRow = kPageTop + rows;
-            DrawPage(screen, page, pageRows);
+            for (const kvSPageView& other : sheet.pages) rows = std::max(rows, kvCPageRows(other, origin).Height());
+            buttonsRow = pageRows.PageTop() + rows;
+            DrawPage(screen, page, pageRows, unicode);
             if (popup.list) {
                 if (const kvSControlView* list = FindControl(page, popup.list))
-                    DrawPopup(screen, *list, popup, pageRows, buttonsRow);
+                    DrawPopup(screen, *list, popup, pageRows, buttonsRow, unicode);
             }
         }
-        DrawSheetButtons(screen, buttonsRow, pageRight);
+        DrawSheetButtons(screen, buttonsRow, pageRight, sheet.focus);
     }
     if (view.busy) {
-        screen.grid.Put(buttonsRow + 1, kPageLeft, L"Busy...", kCellBold | kCellReverse);
+        screen.grid.Put(buttonsRow + 1, left, L"Busy...", kCellBold | kCellReverse);
     } else {
-        screen.grid.Put(buttonsRow + 1, kPageLeft, kKeyHelp, kCellDim);
+        screen.grid.Put(buttonsRow + 1, left, kKeyHelp, kCellDim);
     }
     for (const kvSMessageBoxView& box : view.messageBoxes) DrawMessageBox(screen, box);
     return screen;

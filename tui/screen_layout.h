@@ -36,7 +36,10 @@ struct kvSScreen {
 constexpr int kMinimumScreenWidth = 80;
 constexpr int kMinimumScreenHeight = 24;
 
-kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup);
+// unicode: the terminal shows "…" (otherwise a cut text ends in "..."). On a
+// screen larger than 80 x 24 the sheet is centred.
+kvSScreen RenderScreen(const kvSUiView& view, int width, int height, const kvSPopupState& popup,
+                       bool unicode = true);
 // The region under a cell, topmost first; nullptr for none.
 const kvSHitRegion* HitAt(const kvSScreen& screen, int row, int column);
 

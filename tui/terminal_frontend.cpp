@@ -76,7 +76,7 @@ void kvCTerminalFrontend::BusyTick() {
 void kvCTerminalFrontend::Redraw() {
     kvSUiView view = kvUiSnapshot();
     input.Validate(view);
-    screen = RenderScreen(view, terminal.Width(), terminal.Height(), input.Popup());
+    screen = RenderScreen(view, terminal.Width(), terminal.Height(), input.Popup(), terminal.Unicode());
     terminal.Show(screen.grid);
     dirty = false;
 }
@@ -116,6 +116,6 @@ void kvCTerminalFrontend::WaitForInput(int wakeDescriptor) {
     if (resized) return;
     // The action may nest a loop (a message box) that draws on its own.
     kvSUiView view = kvUiSnapshot();
-    screen = RenderScreen(view, terminal.Width(), terminal.Height(), input.Popup());
+    screen = RenderScreen(view, terminal.Width(), terminal.Height(), input.Popup(), terminal.Unicode());
     input.Handle(event, view, screen);
 }

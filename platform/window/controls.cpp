@@ -35,22 +35,22 @@ bool kvIsFocusable(const kvCWindow& control) {
     }
 }
 
-void kvMoveFocus(kvCWindow& dialog, bool backwards) {
+HWND kvNextFocusable(const kvCWindow& dialog, HWND from, bool backwards) {
     const std::vector<HWND>& children = dialog.children;
-    std::size_t count = children.size();
-    auto current = std::find(children.begin(), children.end(), dialog.focus);
-    // From "before the first" (or "after the last") when nothing is focused.
-    std::size_t at = current == children.end() ? (backwards ? 0 : count - 1)
-                                                : static_cast<std::size_t>(current - children.begin());
-    HWND next = nullptr;
-    for (std::size_t step = 1; step <= count && count > 0; ++step) {
-        std::size_t index = backwards ? (at + count - step) % count : (at + step) % count;
-        std::shared_ptr<kvCWindow> control = kvFindWindow(children[index]);
-        if (control && kvIsFocusable(*control)) {
-            next = control->handle;
-            break;
-        }
+    const auto count = static_cast<std::ptrdiff_t>(children.size());
+    auto current = std::find(children.begin(), children.end(), from);
+    // From "before the first" (or "after the last") when from is none of them.
+    std::ptrdiff_t at = current == children.end() ? (backwards ? count : -1) : current - children.begin();
+    for (at += backwards ? -1 : 1; at >= 0 && at < count; at += backwards ? -1 : 1) {
+        std::shared_ptr<kvCWindow> control = kvFindWindow(children[static_cast<std::size_t>(at)]);
+        if (control && kvIsFocusable(*control)) return control->handle;
     }
+    return nullptr;
+}
+
+void kvMoveFocus(kvCWindow& dialog, bool backwards) {
+    HWND next = kvNextFocusable(dialog, dialog.focus, backwards);
+    if (!next) next = kvNextFocusable(dialog, nullptr, backwards);  // round again
     if (next != dialog.focus) {
         dialog.focus = next;
         kvNotifyModelChanged();

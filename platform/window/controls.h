@@ -15,6 +15,10 @@ void kvClickButton(kvCWindow& button);
 // WM_COMMAND to the control's dialog: MAKEWPARAM(id, code), lParam the control.
 void kvNotifyParent(kvCWindow& control, WORD code);
 
+// The first focusable control after from (before it, backwards) in template
+// order, without wrapping round; from the edge when from is none of the
+// dialog's controls. nullptr when there is none.
+HWND kvNextFocusable(const kvCWindow& dialog, HWND from, bool backwards);
 // Moves the dialog's focus to the next (or previous) focusable control after
 // the focused one, wrapping round; none when no control can take it.
 void kvMoveFocus(kvCWindow& dialog, bool backwards);

@@ -45,7 +45,8 @@
 // the wait cursor shows. The copy stays valid after the model moves on. The
 // sheet has OK and Cancel and no Apply button; a message box has one OK.
 // The focus is the model's: it starts on a page's first focusable control
-// and leaves a control that gets disabled; Tab is kvUiMoveFocus.
+// and leaves a control that gets disabled; Tab is kvUiMoveFocus, which goes
+// round the page's controls, then OK, Cancel and the tab strip (sheet.focus).
 //
 // Acting. The kvUi* actions below do what a user's click or key does and
 // answer false when the user could not have done it (disabled control, a
@@ -54,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/sheet_focus.h"
 #include "platform/window/win_api.h"
 
 class kvIWindowFrontend {
@@ -116,6 +118,8 @@ struct kvSSheetView {
     std::wstring caption;
     int activePage = -1;
     bool closing = false;     // OK or Cancel was pressed; pages are being told
+    // On Page, the focused control (if any) is marked focused; elsewhere none is.
+    kvESheetFocus focus = kvESheetFocus::Page;
     std::vector<kvSPageView> pages;
 };
 
@@ -153,15 +157,18 @@ bool kvUiClick(HWND control);
 // Selects item index of a drop-down list and notifies CBN_SELCHANGE when the
 // selection changed (true without a notification when it was already selected).
 bool kvUiSelectListItem(HWND list, int index);
-// Focus: any focusable control of the active page; or the next/previous one
-// in template order, wrapping round.
+// Focus: any focusable control of the active page; or the next/previous stop
+// of the sheet's ring: the page's focusable controls in template order, OK,
+// Cancel, the tab strip, and round again.
 bool kvUiSetFocus(HWND control);
 bool kvUiMoveFocus(bool backwards);
 
 // True when the sheet takes OK, Cancel and page switches now (shown, not
 // closing, no message box above it).
 bool kvUiSheetAcceptsInput();
-// Shows page index (building its dialog the first time) and sends PSN_SETACTIVE.
+// Shows page index (building its dialog the first time) and sends
+// PSN_SETACTIVE. The focus stays on the tab strip when it was there, and
+// otherwise goes to the page.
 bool kvUiShowPage(int index);
 // End the sheet; the pages are told once the current action has returned.
 bool kvUiPressOk();

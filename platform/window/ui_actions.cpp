@@ -33,6 +33,8 @@ std::shared_ptr<kvCWindow> Reachable(HWND handle) {
 }
 
 void Focus(kvCWindow& control) {
+    // A control the user acts on takes the focus from OK, Cancel or the tabs.
+    if (kvSSheetState* sheet = kvCUiThread::Current().sheet) kvSetSheetFocus(*sheet, kvESheetFocus::Page);
     std::shared_ptr<kvCWindow> dialog = kvFindWindow(control.parent);
     if (!dialog || dialog->focus == control.handle) return;
     dialog->focus = control.handle;
@@ -75,7 +77,7 @@ bool kvUiMoveFocus(bool backwards) {
     if (!kvUiSheetAcceptsInput() || thread.sheet->active < 0) return false;
     std::shared_ptr<kvCWindow> dialog = kvFindWindow(thread.sheet->pages[thread.sheet->active].dialog);
     if (!dialog) return false;
-    kvMoveFocus(*dialog, backwards);
+    kvMoveSheetFocus(*thread.sheet, *dialog, backwards);
     return true;
 }
 
@@ -89,6 +91,9 @@ bool kvUiShowPage(int index) {
     kvSSheetState& sheet = *kvCUiThread::Current().sheet;
     if (index < 0 || static_cast<std::size_t>(index) >= sheet.pages.size()) return false;
     if (index == sheet.active) return true;
+    // A switch from the tab strip (Left, Right) keeps the focus there; one
+    // from OK or Cancel (an F key) gives it to the page.
+    if (sheet.focus != kvESheetFocus::Tabs) kvSetSheetFocus(sheet, kvESheetFocus::Page);
     return kvShowSheetPage(sheet, index);
 }
 

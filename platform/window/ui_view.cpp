@@ -4,7 +4,7 @@
 
 namespace {
 
-kvSControlView ViewOf(const kvCWindow& control, const kvCWindow& dialog) {
+kvSControlView ViewOf(const kvCWindow& control, const kvCWindow& dialog, bool dialogHasFocus) {
     kvSControlView view;
     view.window = control.handle;
     view.id = control.id;
@@ -15,7 +15,7 @@ kvSControlView ViewOf(const kvCWindow& control, const kvCWindow& dialog) {
     view.cx = control.rect.right - control.rect.left;
     view.cy = control.rect.bottom - control.rect.top;
     view.enabled = control.enabled;
-    view.focused = dialog.focus == control.handle;
+    view.focused = dialogHasFocus && dialog.focus == control.handle;
     view.focusable = kvIsFocusable(control);
     view.check = control.check;
     view.selection = control.selection;
@@ -27,7 +27,7 @@ kvSControlView ViewOf(const kvCWindow& control, const kvCWindow& dialog) {
     return view;
 }
 
-kvSPageView ViewOf(const kvSSheetPage& page) {
+kvSPageView ViewOf(const kvSSheetPage& page, bool pageHasFocus) {
     kvSPageView view;
     view.title = page.title;
     view.cx = page.dialogTemplate->cx;
@@ -36,7 +36,8 @@ kvSPageView ViewOf(const kvSSheetPage& page) {
     view.created = dialog != nullptr;
     if (!dialog) return view;
     for (HWND child : dialog->children)
-        if (std::shared_ptr<kvCWindow> control = kvFindWindow(child)) view.controls.push_back(ViewOf(*control, *dialog));
+        if (std::shared_ptr<kvCWindow> control = kvFindWindow(child))
+            view.controls.push_back(ViewOf(*control, *dialog, pageHasFocus));
     return view;
 }
 
@@ -53,7 +54,9 @@ kvSUiView kvUiSnapshot() {
         view.sheet.caption = sheet->caption;
         view.sheet.activePage = sheet->active;
         view.sheet.closing = sheet->closing || sheet->end != kvSSheetState::kvEEnd::None;
-        for (const kvSSheetPage& page : sheet->pages) view.sheet.pages.push_back(ViewOf(page));
+        view.sheet.focus = sheet->focus;
+        for (const kvSSheetPage& page : sheet->pages)
+            view.sheet.pages.push_back(ViewOf(page, sheet->focus == kvESheetFocus::Page));
     }
     for (const kvSMessageBoxState* box : thread.messageBoxes)
         if (!box->closed) view.messageBoxes.push_back(kvSMessageBoxView{box->text, box->caption, box->type});

@@ -42,6 +42,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/sheet_focus.h"
 #include "platform/window/win_api.h"
 
 struct kvSSheetState;
@@ -154,6 +155,7 @@ struct kvSSheetState {
     int active = -1;
     kvEEnd end = kvEEnd::None;
     bool closing = false;
+    kvESheetFocus focus = kvESheetFocus::Page;
 };
 
 struct kvSMessageBoxState {

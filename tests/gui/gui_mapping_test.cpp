@@ -106,6 +106,12 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
     closing.acceptsInput = false;
     gui::UiState onLastPage = Page(kTune);
     onLastPage.activePage = 2;
+    auto sheetFocus = [](gui::SheetFocus focus, int activePage = 1) {
+        gui::UiState state = Page(0);
+        state.focus = focus;
+        state.activePage = activePage;
+        return state;
+    };
 
     const MappingCase cases[] = {
         {"Enter presses the focused push button", Page(kTune), KeyPress(Key::Enter), {K::Click, kTune, -1}},
@@ -150,6 +156,16 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
         {"a message box keeps keys from the sheet", withBox, KeyPress(Key::Escape), {}},
         {"a message box keeps clicks from the sheet", withBox, Of(Input::Kind::Click, kTune), {}},
         {"a closing sheet takes nothing", closing, KeyPress(Key::Enter), {}},
+        {"Space on a focused OK", sheetFocus(gui::SheetFocus::Ok), KeyPress(Key::Space), {K::Ok, 0, -1}},
+        {"Enter on a focused Cancel is Cancel", sheetFocus(gui::SheetFocus::Cancel), KeyPress(Key::Enter),
+         {K::Cancel, 0, -1}},
+        {"Right on the tabs shows the next page", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Right),
+         {K::ShowPage, 0, 2}},
+        {"Left on the tabs shows the page before", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Left),
+         {K::ShowPage, 0, 0}},
+        {"Right on the last tab stays", sheetFocus(gui::SheetFocus::Tabs, 2), KeyPress(Key::Right), {}},
+        {"Enter on the tabs is OK", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Enter), {K::Ok, 0, -1}},
+        {"Tab from the tabs moves on", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Tab), {K::MoveFocus, 0, -1}},
     };
     for (const MappingCase& c : cases) {
         const Action action = gui::MapInput(c.input, c.state);

@@ -9,6 +9,7 @@ Times on both sides are CLOCK_MONOTONIC: the simulator's status log
 
 import re
 import statistics
+import subprocess
 import time
 
 from tui_session import OstrelSession, close_message_box, open_port
@@ -88,6 +89,19 @@ def stale_after_silence(ostrel, sim):
         seen = watch(session, 40, stop=lambda locked, strength, snr: strength == "N/A")
         assert seen and seen[-1][1:] == ("No", "N/A", "N/A"), seen[-3:]
         return seen[-1][0] - session.status_writes()[-1][0]
+
+
+def stale_after_terminate(ostrel, sim, event):
+    """From `ostrel-event set kvOstrel.TerminateEvent` (the status monitor
+    ends; the receiver goes on reporting) to Locked "No" with strength and
+    SNR "N/A"."""
+    with OstrelSession(ostrel, sim, sim_args=SEARCH) as session:
+        show_status(session)
+        stopped = time.monotonic()
+        subprocess.run([event, "set", "kvOstrel.TerminateEvent"], env=session.env, check=True)
+        seen = watch(session, 40, stop=lambda locked, strength, snr: strength == "N/A")
+        assert seen and seen[-1][1:] == ("No", "N/A", "N/A"), seen[-3:]
+        return seen[-1][0] - stopped
 
 
 def closed_after_hang_up(ostrel, sim):

@@ -1,7 +1,8 @@
 """What the terminal program shows at 80x24 in tmux, read off the screen:
 pop-up lists inside the page, every frame edge, ASCII frames without a UTF-8
-locale, split escape sequences, the screen kept alive while busy, and why a
-port did not open.
+locale, split escape sequences, the screen kept alive while busy, why a port
+did not open, long names in lists, the Tab ring, the sheet centred at
+120x40, and a scan that finds no port.
 
     tui_screen_test.py OSTREL OSTREL_SIM SCENARIO
 """
@@ -13,6 +14,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -242,9 +244,176 @@ def permission_denied():
             os.chmod(session.pty, mode & 0o7777)
 
 
+LONG_NAMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "long_names.csv")
+LONGEST = "Westerhever Leuchtturm an der Nordseeküste bei Sankt Peter-Ording"
+
+
+def put_long_names(session):
+    """The program's catalogue: a few sites with long names."""
+    folder = os.path.join(session.prefix, "MyDevice")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(LONG_NAMES, os.path.join(folder, "DGPSSites.csv"))
+
+
+def closed_box(screen, label):
+    """(the row, the column of its "v]", the text in the box) of a list."""
+    for row in rows_of(screen):
+        found = re.search(label + r":\s+\[(.*?)v\]", row)
+        if found:
+            return row, found.end(), found.group(1)
+    raise AssertionError("no %s list:\n%s" % (label, screen))
+
+
+def choose(session, label, letter, shown):
+    """Types the letter into the focused list until its box shows shown."""
+    session.keys(letter)
+    deadline = time.monotonic() + 10
+    while shown not in closed_box(session.screen(), label)[2]:
+        assert time.monotonic() < deadline, session.screen()
+        time.sleep(0.02)
+
+
+def assert_cut(screen, label, start, rest, ellipsis):
+    """The closed box keeps the width of the Region box and ends in the ellipsis."""
+    row, end, text = closed_box(screen, label)
+    assert end == closed_box(screen, "Region")[1], screen
+    assert text.rstrip().endswith(ellipsis) and text.startswith(start), (text, screen)
+    assert rest not in row, screen
+
+
+def assert_open_list_shows(session, names):
+    """Each name whole on a row of the open list, inside its frame, on the
+    screen, with nothing of the page sticking out to the right of the frame."""
+    session.keys("Enter")
+    screen = session.wait_for("┘", timeout=5)
+    for name in names:
+        row = next((r for r in rows_of(screen) if name in r), None)
+        assert row is not None, (name, screen)
+        right = row.index("│", row.index(name))
+        assert row[:row.index(name)].endswith("│") and set(row[row.index(name) + len(name):right]) <= {" "}, row
+        assert right < 80 and not row[right + 1:].strip(), (name, screen)
+    session.keys("Escape")
+    session.wait_for("┘", gone=True, timeout=5)
+
+
+def tune_by_site(session):
+    open_port(session, "for reading and writing.")
+    session.keys("F2")
+    session.wait_for("Tune Automatically")
+    session.keys("Tab", "Tab", "Space")
+    session.wait_for("(*) Tune by Site:")
+    session.keys("Tab")
+
+
+def long_names():
+    with OstrelSession(OSTREL, SIM, setup=put_long_names) as session:
+        tune_by_site(session)
+        choose(session, "Region", "E", "Europe")
+        session.keys("Tab")
+        choose(session, "Country", "F", "Federal")
+        assert_cut(session.screen(), "Country", "Federal Republic of", "Germany", "…")
+        session.keys("Tab")
+        choose(session, "Beacon", "S", "Sankt")
+        assert_cut(session.screen(), "Beacon", "Sankt Peter-Ording", "Westerhever", "…")
+        assert_open_list_shows(session, ["Sankt Peter-Ording Westerhever", LONGEST, "Helgoland"])
+        session.keys("BTab", "BTab")
+        choose(session, "Region", "A", "Asia")
+        session.keys("Tab")
+        choose(session, "Country", "R", "Republic of India")
+        session.keys("Tab")
+        choose(session, "Beacon", "D", "Dolphin")
+        assert_cut(session.screen(), "Beacon", "Dolphin’s Nose", "Vishakhapatnam", "…")
+        assert_open_list_shows(session, ["Dolphin’s Nose Vishakhapatnam", "Kanyakumari"])
+        session.keys("Escape")
+        assert session.wait_exit(timeout=20) == 0
+
+
+def long_names_ascii():
+    with OstrelSession(OSTREL, SIM, wrapper="env LANG=C LC_ALL=C", setup=put_long_names) as session:
+        tune_by_site(session)
+        choose(session, "Region", "E", "Europe")
+        session.keys("Tab")
+        choose(session, "Country", "F", "Federal")
+        screen = session.screen()
+        assert_cut(screen, "Country", "Federal Republic", "Germany", "...")
+        assert "…" not in screen, screen
+
+
+def reversed_text(session):
+    """What the screen shows in reverse video (the focus), runs joined."""
+    runs = [m.group(1).strip() for m in REVERSE.finditer(session.screen_with_attributes())]
+    return " ".join(run for run in runs if run)
+
+
+def wait_for_focus(session, expected):
+    deadline = time.monotonic() + 10
+    while reversed_text(session) != expected:
+        assert time.monotonic() < deadline, (expected, reversed_text(session), session.screen())
+        time.sleep(0.02)
+
+
+def tab_ring():
+    with OstrelSession(OSTREL, SIM) as session:
+        open_port(session)                           # the focus stays on the port's button
+        wait_for_focus(session, "[ Close Port ]")
+        for keys, focus in (
+                (["Tab"], "[ OK ]"), (["Tab"], "[ Cancel ]"), (["Tab"], "[Configure]"),
+                (["Right"], "[Tune]"), (["Right"], "[Status]"), (["Right"], "[Status]"),
+                (["Tab"], "[ OK ]"),                 # Status has no control to focus
+                (["BTab"], "[Status]"), (["Left"], "[Tune]"),
+                (["Tab"], "(*) Tune Automatically"), (["BTab"], "[Tune]"), (["BTab"], "[ Cancel ]"),
+                (["BTab"], "[ OK ]"), (["BTab"], "[ Tune ]"), (["Tab"], "[ OK ]")):
+            session.keys(*keys)
+            wait_for_focus(session, focus)
+        session.keys("Enter")                        # on OK: OK, not a page's button
+        assert session.wait_exit(timeout=20) == 0
+        assert '"BeaconToDevicePort"="COM1:"' in session.registry(), session.registry()
+
+
+def centred():
+    with OstrelSession(OSTREL, SIM) as session:
+        session.wait_for("[COM1:")
+        time.sleep(0.3)
+        small = rows_of(session.screen())[:24]
+        session.resize(120, 40)
+        deadline = time.monotonic() + 10
+        while True:
+            big = rows_of(session.screen())
+            moved = [row[20:].rstrip() for row in big[8:32]]
+            if moved == [row.rstrip() for row in small]:
+                break
+            assert time.monotonic() < deadline, "\n".join(big)
+            time.sleep(0.05)
+        assert not any(row.strip() for row in big[:8] + big[32:]), "\n".join(big)
+        assert not any(row[:20].strip() for row in big), "\n".join(big)
+
+
+def scan_finds_nothing():
+    # No device that could be linked as a port while the scan runs.
+    no_devices = tempfile.mkdtemp(prefix="ostrel-no-devices-")
+    try:
+        with OstrelSession(OSTREL, SIM, env={"OSTREL_SERIAL_BY_ID_DIR": no_devices}) as session:
+            session.wait_for("[COM1:")
+            session.stop_sim()                       # unplugged: its link goes
+            session.keys("Tab", "Enter")             # Scan for Available Ports
+            screen = session.wait_for("No serial port was found.", timeout=20)
+            first = next(row for row in rows_of(screen) if "No serial port" in row)
+            left, right = first.index("│ No serial port"), first.rindex("│")
+            box = " ".join(" ".join(row[left + 1:right].split()) for row in rows_of(screen))
+            assert ("No serial port was found. Plug the receiver in, check that you may open it (the dialout "
+                    "group), and scan again.") in box, screen
+            close_message_box(session, "No serial port was found.")
+            session.keys("Escape")
+            assert session.wait_exit(timeout=20) == 0
+    finally:
+        shutil.rmtree(no_devices, ignore_errors=True)
+
+
 if __name__ == "__main__":
     OSTREL, SIM, scenario = sys.argv[1:4]
     {"country_list": country_list_on_last_country, "configure_frames": configure_frames,
      "ascii_frames": ascii_frames, "split_arrow": split_arrow, "busy_redraws": busy_redraws,
-     "failure_reasons": failure_reasons, "permission_denied": permission_denied}[scenario]()
+     "failure_reasons": failure_reasons, "permission_denied": permission_denied, "long_names": long_names,
+     "long_names_ascii": long_names_ascii, "tab_ring": tab_ring, "centred": centred,
+     "scan_finds_nothing": scan_finds_nothing}[scenario]()
     print("1 passed, 0 failed")

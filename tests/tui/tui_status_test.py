@@ -1,9 +1,10 @@
 """End-to-end: what the Status page shows against a receiver that falls
-silent, hangs up, floods the line or sends corrupt sentences. Each scenario
+silent, hangs up, floods the line or sends corrupt sentences, and once its
+status monitor was stopped from outside. Each scenario
 waits for its condition with a generous bound; the figures themselves come
 from tests/bench/status_bench.py.
 
-    tui_status_test.py OSTREL OSTREL_SIM SCENARIO
+    tui_status_test.py OSTREL OSTREL_SIM SCENARIO [OSTREL_EVENT]
 """
 
 import sys
@@ -18,6 +19,11 @@ def check(name, seconds, bound):
 
 def stale():
     check("stale display after silence", scenarios.stale_after_silence(OSTREL, SIM), 12)
+
+
+def terminated():
+    check("stale display after the status monitor was stopped",
+          scenarios.stale_after_terminate(OSTREL, SIM, EVENT), 12)
 
 
 def hang_up():
@@ -45,6 +51,7 @@ def long_configure():
 
 if __name__ == "__main__":
     OSTREL, SIM, scenario = sys.argv[1:4]
-    {"stale": stale, "hang_up": hang_up, "noise": noise, "burst": burst, "checksum": checksum,
+    EVENT = sys.argv[4] if len(sys.argv) > 4 else None
+    {"stale": stale, "terminated": terminated, "hang_up": hang_up, "noise": noise, "burst": burst, "checksum": checksum,
      "long_configure": long_configure}[scenario]()
     print("1 passed, 0 failed")

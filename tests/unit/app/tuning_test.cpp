@@ -619,6 +619,27 @@ TEST_F(LockStateMachine, SilenceMakesTheReadingsStaleUntilTheNextReport) {
     EXPECT_TRUE(CopyState(*manager).locked);
 }
 
+TEST_F(LockStateMachine, ReadingsThatStopGoStaleThoughTheReceiverGoesOnReporting) {
+    manager->tuneMode = kTuneBySite;
+    manager->StatusPageShown();
+    Receive(*manager, SignalStatus(12));
+    EXPECT_TRUE(manager->PollStatus());
+    ASSERT_FALSE(IsStale(*manager));
+    // Reports keep arriving, but nothing polls them any more (the status
+    // monitor was stopped from outside).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Receive(*manager, SignalStatus(12));
+            manager->CheckStatusSilence();
+            return IsStale(*manager) == TRUE;
+        },
+        std::chrono::seconds(15)));
+    EXPECT_FALSE(CopyState(*manager).locked);
+    Receive(*manager, SignalStatus(12));
+    EXPECT_TRUE(manager->PollStatus());
+    EXPECT_FALSE(IsStale(*manager)) << "a reading taken again is live";
+}
+
 TEST_F(LockStateMachine, SilenceIsNotWatchedOffTheStatusPage) {
     manager->activePage = kConfigurationActive;
     manager->CheckStatusSilence();  // nothing has ever been reported

@@ -320,10 +320,11 @@ TEST_F(ConfigPage, PluggedInReceiversBecomePortsAtStartAndAtScan) {
     CloseSheet(false);
 }
 
-TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmpty) {
+TEST_F(ConfigPage, ScanWithNoPortsLeavesBothListsEmptyAndSaysWhatToTry) {
     PutSites();
     StartProgram();
-    ASSERT_TRUE(driver.Click(IDC_SCAN_PORTS));
+    EXPECT_EQ(ClickForMessage(IDC_SCAN_PORTS), L"No serial port was found. Plug the receiver in, check that you may "
+                                               L"open it (the dialout group), and scan again.");
     for (int id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
         std::optional<kvSControlView> list = driver.Control(id, kConfigurePage);
         ASSERT_TRUE(list);

@@ -293,22 +293,68 @@ TEST_F(SheetTest, AnActionReturnsOnceItsProcedureReturnedOrWaitsInTheBoxItOpened
     EXPECT_EQ(driver.SheetShows(), 1);
 }
 
-TEST_F(SheetTest, FocusMovesAmongEnabledControlsAndLeavesOneThatIsDisabled) {
+// Where the focus is, as one number: the focused control's id on the page,
+// or one of the sheet's own stops.
+constexpr int kOnOk = -1, kOnCancel = -2, kOnTabs = -3, kOnNothing = 0;
+
+int FocusOf(const kvSUiView& view) {
+    switch (view.sheet.focus) {
+        case kvESheetFocus::Ok: return kOnOk;
+        case kvESheetFocus::Cancel: return kOnCancel;
+        case kvESheetFocus::Tabs: return kOnTabs;
+        case kvESheetFocus::Page: break;
+    }
+    for (const kvSControlView& control : view.sheet.pages[view.sheet.activePage].controls)
+        if (control.focused) return control.id;
+    return kOnNothing;
+}
+
+TEST_F(SheetTest, TabGoesRoundThePageOkCancelAndTheTabsAndLeavesADisabledControl) {
     Start();
-    auto focusedId = [this] {
-        std::optional<kvSUiView> view = driver.View();
-        for (const kvSControlView& control : view->sheet.pages[view->sheet.activePage].controls)
-            if (control.focused) return control.id;
-        return 0;
+    auto focus = [this] { return FocusOf(*driver.View()); };
+    auto tab = [this](bool backwards) { return driver.Call([backwards] { kvUiMoveFocus(backwards); }); };
+    EXPECT_EQ(focus(), kButton);
+    struct Step {
+        const char* legend;
+        bool backwards;
+        int focused;
     };
-    EXPECT_EQ(focusedId(), kButton);
-    ASSERT_TRUE(driver.Call([] { kvUiMoveFocus(false); }));
-    EXPECT_EQ(focusedId(), kPlainList) << "the text is skipped";
-    ASSERT_TRUE(driver.Call([] { kvUiMoveFocus(false); }));
-    EXPECT_EQ(focusedId(), kButton) << "wraps round";
+    const Step steps[] = {
+        {"the text is skipped", false, kPlainList}, {"after the page's last control, OK", false, kOnOk},
+        {"then Cancel", false, kOnCancel},          {"then the tab strip", false, kOnTabs},
+        {"round again", false, kButton},            {"Shift-Tab: the tab strip", true, kOnTabs},
+        {"Shift-Tab: Cancel", true, kOnCancel},     {"Shift-Tab: OK", true, kOnOk},
+        {"Shift-Tab: the page's last control", true, kPlainList},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(tab(step.backwards)) << step.legend;
+        EXPECT_EQ(focus(), step.focused) << step.legend;
+    }
     ASSERT_TRUE(driver.SelectItem(kPlainList, L"Beta"));  // the procedure disables the button
-    ASSERT_TRUE(driver.Call([] { kvUiMoveFocus(true); }));
-    EXPECT_EQ(focusedId(), kPlainList) << "the only focusable control left";
+    ASSERT_TRUE(tab(true));
+    EXPECT_EQ(focus(), kOnTabs) << "the disabled button is passed over";
+    ASSERT_TRUE(tab(false));
+    EXPECT_EQ(focus(), kPlainList) << "the only focusable control left";
+}
+
+TEST_F(SheetTest, APageSwitchKeepsTheFocusOnTheTabStripAndOtherwiseGivesItToThePage) {
+    Start();
+    auto focus = [this] { return FocusOf(*driver.View()); };
+    auto tab = [this](bool backwards) { return driver.Call([backwards] { kvUiMoveFocus(backwards); }); };
+    ASSERT_TRUE(tab(true));
+    ASSERT_EQ(focus(), kOnTabs);
+    ASSERT_TRUE(driver.ShowPage(1));
+    EXPECT_EQ(focus(), kOnTabs) << "Left and Right on the tabs stay there";
+    ASSERT_TRUE(tab(true));
+    ASSERT_EQ(focus(), kOnCancel);
+    ASSERT_TRUE(driver.ShowPage(2));
+    EXPECT_EQ(focus(), kButton) << "an F key from Cancel: the page's first control";
+    ASSERT_TRUE(tab(true));
+    ASSERT_TRUE(driver.Click(kButton));
+    EXPECT_EQ(FocusOf(*driver.View()), kButton) << "a click takes the focus from the tabs";
+    ASSERT_TRUE(driver.CloseMessageBox());
+    EXPECT_TRUE(driver.PressCancel());
+    EXPECT_TRUE(driver.WaitUntilFinished());
 }
 
 TEST(HeadlessDriver, KeepsTheExitCodeOfAMainBody) {
