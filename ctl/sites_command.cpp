@@ -5,6 +5,7 @@
 
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/option_problems.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
 #include "platform/kernel/text.h"
@@ -71,11 +72,11 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
         if (name == "near") {
             Position near{};
             if (!ParsePosition(value, near))
-                return UsageError("sites", "--near takes LAT,LON in degrees, such as 53.55,9.99");
+                return UsageError("sites", PositionProblem("--near", value));
             filter.near = near;
         }
         if (name == "limit" && !ParseCount(value, limit))
-            return UsageError("sites", "--limit takes a whole number from 1");
+            return UsageError("sites", CountProblem("--limit", value));
     }
 
     kvCSiteCatalogue catalogue;
@@ -90,7 +91,7 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
     } else {
         std::fputs(SiteTable(rows, filter.near.has_value()).c_str(), stdout);
     }
-    return std::fflush(stdout) == 0 ? kDone : Failure("cannot write the list");
+    return std::fflush(stdout) == 0 ? kDone : OutputFailed();
 }
 
 }  // namespace ctl

@@ -14,7 +14,9 @@
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/option_problems.h"
 #include "ctl/port_failure.h"
+#include "ctl/prefix_check.h"
 #include "ctl/published_status.h"
 #include "ctl/receiver_session.h"
 #include "ctl/site_output.h"
@@ -226,11 +228,11 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         if (name == "follow") follow = true;
         if (name == "count") {
             long n = 0;
-            if (!ParseCount(value, n)) return UsageError("status", "--count takes a whole number from 1");
+            if (!ParseCount(value, n)) return UsageError("status", CountProblem("--count", value));
             count = n;
         }
         if (name == "timeout" && !ParseSeconds(value, options.timeout))
-            return UsageError("status", "--timeout takes seconds above 0");
+            return UsageError("status", SecondsProblem("--timeout", value));
     }
     options.count = count ? *count : (follow ? 0 : 1);
 
@@ -240,6 +242,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     ReceiverSession session;
     const PortChoice ports = ChoosePorts(global);
     if (!CheckPortNames(ports, error)) return UsageError("status", error);
+    if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
     if (!session.Open(ports, error)) {
         if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(error, options, stops);
         return Failure(error);

@@ -6,7 +6,9 @@
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/option_problems.h"
 #include "ctl/port_failure.h"
+#include "ctl/prefix_check.h"
 #include "ctl/receiver_session.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
@@ -76,7 +78,7 @@ int ChooseSite(const ParsedCommandLine& line, const std::string& name, TuneReque
         if (option == "frequency") {
             double kHz = 0.0;
             if (!ParseKilohertz(value, kHz))
-                return UsageError("tune", "--frequency takes kHz from 283.5 to 325.0");
+                return UsageError("tune", KilohertzProblem("--frequency takes", value));
             filter.frequencyKHz = kHz;
         }
     }
@@ -102,7 +104,7 @@ int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
     const std::vector<std::string>& words = line.operands;
     for (const auto& [option, value] : line.options)
         if (option == "interval" && !ParseInterval(value, request.interval))
-            return UsageError("tune", "--interval takes whole seconds from 0 to 100");
+            return UsageError("tune", IntervalProblem("--interval", value));
     const bool siteOptions = std::any_of(line.options.begin(), line.options.end(),
                                          [](const auto& option) { return option.first != "interval"; });
     const std::string mode = words.empty() ? "" : words.front();
@@ -114,8 +116,8 @@ int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
     }
     if (mode == "frequency" && words.size() == 3) {
         if (!ParseKilohertz(words[1], request.frequencyKHz))
-            return UsageError("tune", "KHZ is a frequency from 283.5 to 325.0");
-        if (!ParseBitRate(words[2], request.bitRate)) return UsageError("tune", "RATE is 25, 50, 100 or 200");
+            return UsageError("tune", KilohertzProblem("KHZ is", words[1]));
+        if (!ParseBitRate(words[2], request.bitRate)) return UsageError("tune", BitRateProblem("RATE", words[2]));
         request.mode = TuneRequest::Mode::Frequency;
         char what[64];
         std::snprintf(what, sizeof what, "%.1f kHz at %ld bps", request.frequencyKHz, request.bitRate);
@@ -138,6 +140,7 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
     ReceiverSession session;
     const PortChoice ports = ChoosePorts(global);
     if (!CheckPortNames(ports, error)) return UsageError("tune", error);
+    if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
     if (!session.Open(ports, error)) return Failure(error);
     kvCBeaconReaderThread& reader = session.Reader();
     // As the program does once a port is open: pending input dropped, full
@@ -152,7 +155,7 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
     const std::string reports =
         request.interval == 0 ? "no status reports" : "status every " + std::to_string(request.interval) + " s";
     std::printf("Tuned %s to %s, %s.\n", session.InputPort().c_str(), request.what.c_str(), reports.c_str());
-    return std::fflush(stdout) == 0 ? kDone : kFailed;
+    return std::fflush(stdout) == 0 ? kDone : OutputFailed();
 }
 
 }  // namespace ctl
