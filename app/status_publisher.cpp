@@ -54,6 +54,12 @@ std::string PublishedStatusJson(const kvSPublishedStatus& status) {
     } else {
         out += "null";
     }
+    out += ",\"station_from\":";
+    if (status.stationFrom) {
+        AppendJsonString(out, *status.stationFrom);
+    } else {
+        out += "null";
+    }
     out += ",\"port\":";
     AppendJsonString(out, status.port);
     out += ",\"source\":\"ostrel\"}\n";
@@ -73,6 +79,7 @@ void PublishSignalStatus(kvCBeaconManager& manager) {
         if (const WORD id = manager.currentSite.GetStationId(); id != 0) {
             status.stationId = id;
             status.station = Text(manager.currentSite.GetBeacon());
+            status.stationFrom = manager.stationHeard ? "receiver" : "site";
         }
     }
     // The name changes only under the command lock (the port slots open there).

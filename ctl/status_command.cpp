@@ -16,6 +16,7 @@
 #include "ctl/command_line.h"
 #include "ctl/option_problems.h"
 #include "ctl/port_failure.h"
+#include "ctl/port_holder.h"
 #include "ctl/prefix_check.h"
 #include "ctl/published_status.h"
 #include "ctl/receiver_session.h"
@@ -110,6 +111,7 @@ public:
         }
         if (stationId == 0) return;
         reading.stationId = stationId;
+        reading.stationFrom = "receiver";
         // Identifiers are reused: the site is the one heard where the receiver is locked.
         const kvCSiteList& sites = catalogue.FindSitesById(static_cast<DWORD>(stationId));
         if (const kvCBeaconSite* site = ChooseHeardSite(sites, reading.frequencyKHz, reading.bitRate))
@@ -125,8 +127,16 @@ private:
     long stationId = 0;
 };
 
-int NotReporting(const std::string& port, double seconds) {
+int NotReporting(const std::string& port, double seconds, bool reported) {
     char text[512];
+    if (reported) {
+        // It was reporting: whatever stopped it, the program's exit did not.
+        std::snprintf(text, sizeof text,
+                      "the receiver stopped reporting (no status for %.0f s after its last): check its power and "
+                      "cable, or whether a tune with --interval 0 stopped its reports",
+                      seconds);
+        return Failure(OnPort(port, text));
+    }
     std::snprintf(text, sizeof text,
                   "the receiver is not reporting (no status for %.0f s); it reports at the status interval of "
                   "its last tune, and ostrel leaves it at 0 when it exits: 'ostrel-ctl tune ... --interval 1' "
@@ -160,7 +170,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
             break;
         }
         if (!read) {
-            status = NotReporting(session.InputPort(), options.timeout);
+            status = NotReporting(session.InputPort(), options.timeout, printed > 0);
             break;
         }
         StatusReading reading;
@@ -173,7 +183,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
         reading.port = session.InputPort();
         namer.Name(reading);
         if (!Print(reading, options.json)) {
-            status = kFailed;
+            status = OutputFailed();  // a closed pipe ends as SIGTERM does
             break;
         }
         ++printed;
@@ -188,28 +198,48 @@ int NoPublishedStatus(const std::string& inUse, const std::optional<PublishedSta
     return Failure(why + ": its Status page is not shown, or the receiver is not reporting");
 }
 
-int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::StopSignals& stops) {
+// The program that held the port has ended: nothing publishes, and the port
+// is free for a reading of our own.
+int PublisherEnded(const std::string& port, const std::string& program, int pid) {
+    return Failure(OnPort(port, program + " (pid " + std::to_string(pid) +
+                                    ") has ended, so no status is published any more; the port is free now: run "
+                                    "the command again to read the receiver"));
+}
+
+int ReadPublished(const ReceiverSession& session, const std::string& inUse, const StatusOptions& options,
+                  sim::StopSignals& stops) {
     const std::optional<PublishedStatusFile> file = NewestPublishedStatus();
     if (!file || file->ageSeconds >= kFreshStatusSeconds) return NoPublishedStatus(inUse, file);
+    const std::optional<int> holder = session.Holder();
+    const std::string program = holder ? ProcessName(*holder) : "";
     StatusFileWatch watch;
     std::string error;
     if (options.count != 1 && !watch.Start(file->directory, error)) return Failure(error);
     StatusReading reading;
     if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-    if (!Print(reading, options.json)) return kFailed;
-    for (long printed = 1; options.count == 0 || printed < options.count; ++printed) {
+    if (!Print(reading, options.json)) return OutputFailed();
+    // The file may be replaced more often than the program reads the
+    // receiver, and a replacement may be seen after its reading was read:
+    // a reading is printed once, by its time.
+    std::string printedTime = reading.time;
+    for (long printed = 1; options.count == 0 || printed < options.count;) {
         switch (watch.Wait(options.timeout, stops.Fd())) {
             case StatusFileWatch::Event::Updated:
                 break;
             case StatusFileWatch::Event::Stopped:
                 return kDone;
             case StatusFileWatch::Event::TimedOut:
+                if (holder && !program.empty() && ProcessName(*holder).empty())
+                    return PublisherEnded(session.InputPort(), program, *holder);
                 return NoPublishedStatus(inUse, NewestPublishedStatus());
             case StatusFileWatch::Event::Failed:
                 return Failure("cannot watch " + file->directory);
         }
         if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-        if (!Print(reading, options.json)) return kFailed;
+        if (reading.time == printedTime) continue;
+        if (!Print(reading, options.json)) return OutputFailed();
+        printedTime = reading.time;
+        ++printed;
     }
     return kDone;
 }
@@ -244,7 +274,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     if (!CheckPortNames(ports, error)) return UsageError("status", error);
     if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
     if (!session.Open(ports, error)) {
-        if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(error, options, stops);
+        if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(session, error, options, stops);
         return Failure(error);
     }
     return ReadFromPort(session, options, stops);

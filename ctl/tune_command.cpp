@@ -1,7 +1,9 @@
 // ostrel-ctl tune: tunes the receiver as the program's Tune does, and says
 // whether the receiver acknowledged.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
@@ -119,9 +121,12 @@ int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
             return UsageError("tune", KilohertzProblem("KHZ is", words[1]));
         if (!ParseBitRate(words[2], request.bitRate)) return UsageError("tune", BitRateProblem("RATE", words[2]));
         request.mode = TuneRequest::Mode::Frequency;
-        char what[64];
-        std::snprintf(what, sizeof what, "%.1f kHz at %ld bps", request.frequencyKHz, request.bitRate);
-        request.what = what;
+        // The tune sentence carries tenths of a kHz: say so when that rounds.
+        char sent[32];
+        std::snprintf(sent, sizeof sent, "%.1f", request.frequencyKHz);
+        request.what = std::string(sent) + " kHz at " + std::to_string(request.bitRate) + " bps";
+        if (std::fabs(std::strtod(sent, nullptr) - request.frequencyKHz) > 1e-9)
+            request.what += " (" + words[1] + " kHz rounded to the 0.1 kHz steps the receiver takes)";
         return kDone;
     }
     if (mode == "site" && words.size() == 2) return ChooseSite(line, words[1], request);
@@ -154,7 +159,8 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
         return Failure(OnPort(session.InputPort(), "the receiver did not acknowledge the tune to " + request.what));
     const std::string reports =
         request.interval == 0 ? "no status reports" : "status every " + std::to_string(request.interval) + " s";
-    std::printf("Tuned %s to %s, %s.\n", session.InputPort().c_str(), request.what.c_str(), reports.c_str());
+    const std::string where = ports.SamePort() ? ports.input : ports.input + " (input) and " + ports.output + " (output)";
+    std::printf("Tuned %s to %s, %s.\n", where.c_str(), request.what.c_str(), reports.c_str());
     return std::fflush(stdout) == 0 ? kDone : OutputFailed();
 }
 
