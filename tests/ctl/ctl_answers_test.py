@@ -205,11 +205,12 @@ def event_other_user():
         return
     with Scratch() as scratch:
         scratch.make_prefix()
+        os.chmod(scratch.root, 0o755)  # the prefix itself is root's, 0700
         result = subprocess.run(["setpriv", "--reuid", "nobody", "--regid", "nogroup", "--clear-groups", EVENT,
                                  "set", "kvOstrel.UpdateEvent"], env=scratch.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, timeout=30)
         assert result.returncode == 3, result
-        assert "(error" not in result.stderr and "another user" in result.stderr, result.stderr
+        assert "(error" not in result.stderr and "belongs to another user (root)" in result.stderr, result.stderr
         assert result.stderr.count("\n") == 1, result.stderr
 
 
