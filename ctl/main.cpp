@@ -41,8 +41,10 @@ OPTIONS
     --version           print the version
 
 EXIT STATUS
-    0 done, 1 the receiver did not answer or the port failed (one line on
-    standard error says why), 2 bad usage.
+    0 done (also when standard output closes early, as with | head), 1 the
+    receiver did not answer or the port failed (one line on standard error
+    says why), 2 bad usage, or a site name that is not unique, 4 the prefix
+    does not exist and the command needs it (ports, or a COMn: port).
 )";
 
 const ctl::Command kCommands[] = {

@@ -33,8 +33,10 @@ OPTIONS
     --region R      only sites of region R (whole name, any letter case)
     --country C     only sites of country C (whole name, any letter case)
     --name TEXT     only beacons whose name contains TEXT (any letter case)
-    --near LAT,LON  rank by distance from LAT degrees north, LON degrees
-                    east (negative for south and west), e.g. 53.55,9.99
+    --near LAT,LON  rank by distance from LAT degrees north (-90 to 90),
+                    LON degrees east (-180 to 180; negative for south and
+                    west), e.g. 53.55,9.99 or, as map sites copy it,
+                    "53.55, 9.99"
     --limit N       print at most N sites
     --json          print a JSON array of objects with the keys region,
                     country, beacon, frequency_khz, bit_rate, station_ids

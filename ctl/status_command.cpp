@@ -39,7 +39,9 @@ DESCRIPTION
     Prints one reading of the receiver's status report: whether it is locked
     (SNR 7 or more), signal strength, signal-to-noise ratio, frequency in
     kHz, MSK bit rate, the station id and the station's name from the
-    catalogue when the receiver's full status names it, the time of the
+    catalogue when the receiver's full status names it, followed by where
+    the name came from: (heard) when the receiver's full status gave it,
+    (chosen site) for the site chosen in the program; then the time of the
     report and the port.
 
     The receiver reports only at the status interval its last tune asked for.
@@ -48,21 +50,28 @@ DESCRIPTION
 
     While the program (ostrel) holds the port, the reading is the one it
     publishes in status.json each time it gets a status (only while its
-    Status page is shown); it counts when younger than 5 s.
+    Status page is shown); it counts when younger than 5 s. Each reading is
+    printed once, however often the file is rewritten.
 
 OPTIONS
     --json       one JSON object per reading, one line each, with the keys
                  time (ISO 8601), locked, strength, snr, frequency_khz,
-                 bit_rate, station_id, station (null when unknown) and port;
-                 a published reading adds "source": "ostrel"
+                 bit_rate, station_id, station (null when unknown),
+                 station_from ("receiver", "site" or null: where the name
+                 came from) and port; a published reading adds "source":
+                 "ostrel"
     --follow     print each report as it comes, until interrupted
-    --count N    stop after N readings (with or without --follow)
-    --timeout S  give up when no report came for S seconds (default 5)
+    --count N    stop after N readings (with or without --follow), 1 to
+                 1000000
+    --timeout S  give up when no report came for S seconds (default 5;
+                 above 0, up to 86400)
     --help       print this help
 
 EXIT STATUS
-    0 the readings were printed, 1 no report came or the port failed (the
-    reason on standard error), 2 bad usage.
+    0 the readings were printed (also when standard output closes early,
+    as with | head), 1 no report came or the port failed (the reason on
+    standard error), 2 bad usage, 4 the prefix does not exist and PORT is
+    a COMn: name.
 
 EXAMPLES
     ostrel-ctl status

@@ -34,7 +34,9 @@ DESCRIPTION
 
     auto                 the receiver searches for a station by itself
     frequency KHZ RATE   a frequency from 283.5 to 325.0 kHz and an MSK bit
-                         rate (25, 50, 100 or 200 bps)
+                         rate (25, 50, 100 or 200 bps); the receiver takes
+                         tenths of a kHz, and a finer KHZ is rounded (the
+                         line printed says so)
     site NAME            the catalogue's site of that name (any letter case);
                          a name several sites share needs --country and,
                          within one country, --frequency
@@ -51,7 +53,8 @@ OPTIONS
 
 EXIT STATUS
     0 the receiver acknowledged, 1 it did not or the port failed (the
-    reason on standard error), 2 bad usage or no single site of that name.
+    reason on standard error), 2 bad usage or no single site of that name,
+    4 the prefix does not exist and PORT is a COMn: name.
 
 EXAMPLES
     ostrel-ctl tune site Helgoland

@@ -10,6 +10,7 @@ prefixes of its own.
 
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -214,6 +215,60 @@ def event_other_user():
         assert result.stderr.count("\n") == 1, result.stderr
 
 
+# --- README, man page and --help agree ---------------------------------------------------
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "install"))
+import exit_statuses_agree  # noqa: E402
+
+# Every key each command prints (ctl_test.py checks them against real output).
+JSON_KEYS = {"status": ctl_test.STATUS_KEYS + ["source"], "sites": ctl_test.SITE_KEYS, "ports": ctl_test.PORT_KEYS}
+
+
+def scd_exit_statuses(page):
+    section = page.split("\n# EXIT STATUS\n", 1)[1].split("\n# ", 1)[0]
+    return {int(number): " ".join(text.split()) for number, text in re.findall(r"\*(\d+)\*\n((?:\t.*\n?)+)", section)}
+
+
+def docs_agree():
+    with Scratch() as scratch:
+        man = open(os.path.join(SOURCE, "man", "ostrel-ctl.1.scd"), encoding="utf-8").read()
+        readme = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+        scripts = " ".join(readme.split("\n## Scripts\n", 1)[1].split("\n## ", 1)[0].split())
+        overview = exit_statuses_agree.help_statuses(expect(scratch.ctl("--help"), 0).stdout)
+        problems = exit_statuses_agree.disagreements(overview, "ostrel-ctl --help", scd_exit_statuses(man),
+                                                     "the man page")
+        told = re.search(r"its exit status says how it went: (.*?)\. `", scripts).group(1)
+        problems += exit_statuses_agree.disagreements(overview, "ostrel-ctl --help",
+                                                      exit_statuses_agree.phrases(told.replace("`", "")), "README")
+        for command in ("ports", "sites", "tune", "status"):
+            page = expect(scratch.ctl(command, "--help"), 0).stdout
+            statuses = exit_statuses_agree.help_statuses(page)
+            unknown = set(statuses) - set(overview)
+            if unknown:
+                problems.append("%s --help has exit statuses %s that ostrel-ctl --help has not" % (command, unknown))
+            for key in JSON_KEYS.get(command, []):
+                if not re.search(r"\b%s\b" % key, page):
+                    problems.append("%s --help does not name the JSON key %s" % (command, key))
+                if "*%s*" % key not in man:
+                    problems.append("the man page does not name the JSON key %s of %s" % (key, command))
+        assert not problems, "\n".join(problems)
+
+
+def man_example():
+    """The man page's example of a tune and a check for the lock, as written."""
+    man = open(os.path.join(SOURCE, "man", "ostrel-ctl.1.scd"), encoding="utf-8").read()
+    script = man.split("Tune to a station and check that it locks", 1)[1].split("```\n", 2)[1]
+    assert "tune site Helgoland" in script, script
+    with Scratch() as scratch:
+        scratch.make_prefix()
+        scratch.sim("--port", "COM1:")
+        scratch.env["PATH"] = os.path.dirname(CTL) + os.pathsep + os.environ["PATH"]
+        result = subprocess.run(["sh", "-c", script], cwd=scratch.root, env=scratch.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=120)
+        assert result.returncode == 0 and result.stdout.endswith("\ntrue\n"), (result.returncode, result.stdout, result.stderr)
+
+
 if __name__ == "__main__":
     CTL, SIM, OSTREL, EVENT, scenario = sys.argv[1:6]
     ctl_test.CTL, ctl_test.SIM, ctl_test.OSTREL = CTL, SIM, OSTREL
@@ -223,5 +278,7 @@ if __name__ == "__main__":
         "receiver_falls_silent": receiver_falls_silent,
         "tune_output": tune_output,
         "event_other_user": event_other_user,
+        "docs_agree": docs_agree,
+        "man_example": man_example,
     }[scenario]()
     print("passed")
