@@ -137,8 +137,8 @@ public:
     LONG signalToNoise = 0;
     LONG signalStrength = 0;
     BOOL locked = FALSE;
-    // The current site is the station the receiver's full status named, not
-    // one the user or the settings chose.
+    // The current site is the station the receiver's full status named (in
+    // automatic mode), not one the user or the settings chose.
     BOOL stationHeard = FALSE;
     // No signal-status sentence for kStatusSilence: strength and SNR unknown.
     BOOL statusStale = FALSE;

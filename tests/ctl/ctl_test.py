@@ -24,7 +24,7 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tui"))
-from tui_session import OstrelSession  # noqa: E402
+from tui_session import OstrelSession, close_message_box  # noqa: E402
 
 STATUS_KEYS = ["time", "locked", "strength", "snr", "frequency_khz", "bit_rate", "station_id", "station",
                "station_from", "port"]
@@ -548,6 +548,23 @@ def alongside(runtime_dir):
             follow = json_lines(expect(ctl("status", "--json", "--follow", "--count", "3"), 0).stdout)
             assert len(follow) == 3 and all(line["source"] == "ostrel" for line in follow), follow
             assert len({line["time"] for line in follow}) == 3, follow
+
+            if runtime_dir:
+                # Tuned by site, the station published is the one the user chose.
+                session.keys("F2")
+                session.wait_for("Tune Automatically")
+                session.keys("Tab", "Space")  # by frequency: the site's lists are passed over
+                session.wait_for("(*) Tune by Frequency:")
+                session.keys("Tab", "Tab", "Tab", "Space")
+                screen = session.wait_for("(*) Tune by Site:")
+                beacon = re.search(r"Beacon:\s+\[(.*?)\s*v\]", screen).group(1).strip()
+                session.keys("Tab", "Tab", "Tab", "Tab", "Enter")  # the lists as they are, then Tune
+                close_message_box(session, "Beacon Tuned Successfully!")
+                session.keys("F3")
+                session.wait_for("Receiver Health")
+                wait_until(lambda: named.append(json_lines(ctl("status", "--json").stdout or "{}")[0]) or
+                           named[-1].get("station_from") == "site", 20, "the chosen site published")
+                assert named[-1]["station"] == beacon and named[-1]["station_id"], named[-1]
             assert time.monotonic() - started < 15
 
             # Leaving the Status page stops the reports; once 5 s old, status says so.
