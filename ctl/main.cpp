@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -70,6 +71,9 @@ void UseUtf8Text() {
 
 int main(int argc, char** argv) {
     UseUtf8Text();
+    // A reader that goes away (| head) shows as a write error, which ends
+    // the command normally, not as a death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     const option longOptions[] = {
         {"port", required_argument, nullptr, 'p'},
         {"output-port", required_argument, nullptr, 'o'},

@@ -139,9 +139,11 @@ def closed_pipe():
         peer.read_until(b"$PCSI,1,0\r\n", timeout=10)
         os.close(peer.master)
 
-        # A list whose reader stops early.
+        # A list longer than a pipe holds, whose reader stops early.
+        scratch.make_prefix("".join("Europe,Country %d,Beacon %d,100,%d,%d,0\n" % (n, n, 290000 + n % 300 * 100, n % 1000 + 1)
+                                    for n in range(5000)))
         piped = subprocess.Popen([CTL, "sites"], env=scratch.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        piped.stdout.read(10)
+        assert piped.stdout.read(10)
         piped.stdout.close()
         piped.wait(30)
         assert piped.returncode == 0, (piped.returncode, piped.stderr.read())
