@@ -10,7 +10,7 @@
 // by the reader thread's locks. What the controller itself keeps is guarded so:
 //
 //   * stateLock guards currentSite and the receiver state (frequency, mskRate,
-//     signalToNoise, signalStrength, locked, statusStale). Every reader and writer takes it,
+//     signalToNoise, signalStrength, locked, statusStale, stationHeard). Every reader and writer takes it,
 //     pages included:
 //         std::lock_guard lock(BeaconManager().stateLock);
 //         ... read or change currentSite / frequency / mskRate / ...
@@ -144,6 +144,9 @@ public:
     LONG signalToNoise = 0;
     LONG signalStrength = 0;
     BOOL locked = FALSE;
+    // The current site is the station the receiver's full status named (in
+    // automatic mode), not one the user or the settings chose.
+    BOOL stationHeard = FALSE;
     // No signal-status sentence for kStatusSilence: strength and SNR unknown.
     BOOL statusStale = FALSE;
     BOOL statusThreadStarted = FALSE;

@@ -27,8 +27,8 @@ BOOL kvCBeaconManager::IdentifyStation(double lockedKHz, LONG lockedRate) {
     // The catalogue names the station; the receiver says where it is heard,
     // in the full status or, lacking that, in the status it locked with.
     const bool full = fullFrequency > 0.0 && fullMskRate != 0;
-    SelectHeardSite(static_cast<WORD>(stationId & 0xFFFF), full ? fullFrequency : lockedKHz,
-                    full ? fullMskRate : lockedRate);
+    stationHeard = SelectHeardSite(static_cast<WORD>(stationId & 0xFFFF), full ? fullFrequency : lockedKHz,
+                                   full ? fullMskRate : lockedRate);
     mskRate = fullMskRate;
     frequency = fullFrequency;
     currentSite.SetFrequency(frequency);

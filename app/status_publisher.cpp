@@ -54,6 +54,12 @@ std::string PublishedStatusJson(const kvSPublishedStatus& status) {
     } else {
         out += "null";
     }
+    out += ",\"station_from\":";
+    if (status.stationFrom) {
+        AppendJsonString(out, *status.stationFrom);
+    } else {
+        out += "null";
+    }
     out += ",\"port\":";
     AppendJsonString(out, status.port);
     out += ",\"source\":\"ostrel\"}\n";
@@ -73,6 +79,10 @@ void PublishSignalStatus(kvCBeaconManager& manager) {
         if (const WORD id = manager.currentSite.GetStationId(); id != 0) {
             status.stationId = id;
             status.station = Text(manager.currentSite.GetBeacon());
+            // Only a search of the receiver's own names the station it hears;
+            // a tune by site or by frequency keeps the site the user chose.
+            const bool heard = manager.stationHeard && manager.tuneMode == kTuneAutomatic;
+            status.stationFrom = heard ? "receiver" : "site";
         }
     }
     // The name changes only under the command lock (the port slots open there).

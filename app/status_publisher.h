@@ -6,9 +6,12 @@
 //
 //   {"time":"2026-12-22T09:35:06.120+00:00","locked":true,"strength":45,"snr":18,
 //    "frequency_khz":313.0,"bit_rate":100,"station_id":491,
-//    "station":"Helgoland","port":"COM1:","source":"ostrel"}
+//    "station":"Helgoland","station_from":"site","port":"COM1:","source":"ostrel"}
 //
-// station_id and station are null while the current site names no station.
+// station_id, station and station_from are null while the current site names
+// no station. station_from says where the name came from: "receiver" when the
+// receiver's full status gave the identifier (automatic mode, after an
+// identification), "site" when it is the site the user chose.
 #include <optional>
 #include <string>
 
@@ -23,6 +26,7 @@ struct kvSPublishedStatus {
     long bitRate = 0;
     std::optional<long> stationId;
     std::optional<std::string> station;  // UTF-8
+    std::optional<std::string> stationFrom;  // "receiver" or "site"
     std::string port;                    // UTF-8
 };
 

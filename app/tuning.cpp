@@ -160,6 +160,7 @@ BOOL kvCBeaconManager::SelectSiteById(WORD stationId) { return SelectSite(catalo
 
 BOOL kvCBeaconManager::SelectSite(const kvCBeaconSite* site) {
     std::lock_guard lock(stateLock);
+    stationHeard = FALSE;
     if (site) {
         currentSite.CopyFrom(*site);
         return TRUE;

@@ -10,6 +10,7 @@ enum ExitStatus : int {
     kDone = 0,
     kFailed = 1,    // the receiver did not answer, or the port failed
     kBadUsage = 2,
+    kNoPrefix = 4,  // a command that needs the prefix, and there is none
 };
 
 struct GlobalOptions {

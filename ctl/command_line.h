@@ -35,5 +35,8 @@ int StartCommand(int argc, char** argv, std::span<const OptionRule> options, con
 int UsageError(const char* command, const std::string& what);
 // A failure in one line on standard error; 1.
 int Failure(const std::string& what);
+// Standard output failed: a reader that went away (a closed pipe, as after
+// `| head`) is a normal end, 0; anything else says so, 1.
+int OutputFailed();
 
 }  // namespace ctl

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -41,8 +42,10 @@ OPTIONS
     --version           print the version
 
 EXIT STATUS
-    0 done, 1 the receiver did not answer or the port failed (one line on
-    standard error says why), 2 bad usage.
+    0 done (also when standard output closes early, as with | head), 1 the
+    receiver did not answer or the port failed (one line on standard error
+    says why), 2 bad usage, or a site name that is not unique, 4 the prefix
+    does not exist and the command needs it (ports, or a COMn: port).
 )";
 
 const ctl::Command kCommands[] = {
@@ -68,6 +71,9 @@ void UseUtf8Text() {
 
 int main(int argc, char** argv) {
     UseUtf8Text();
+    // A reader that goes away (| head) shows as a write error, which ends
+    // the command normally, not as a death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     const option longOptions[] = {
         {"port", required_argument, nullptr, 'p'},
         {"output-port", required_argument, nullptr, 'o'},

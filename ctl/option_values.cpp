@@ -5,18 +5,10 @@
 #include <system_error>
 #include <type_traits>
 
-#include "receiver/beacon_band.h"
 
 namespace ctl {
 
 namespace {
-
-constexpr long kMaxCount = 1000000;
-constexpr double kMaxSeconds = 86400.0;
-constexpr unsigned kMaxInterval = 100;
-constexpr double kLowestKHz = kBandLowest / 100.0;
-constexpr double kHighestKHz = kBandHighest / 100.0;
-constexpr long kBitRates[] = {25, 50, 100, 200};
 
 template <typename Number>
 bool ParseWhole(std::string_view text, Number& value, std::chars_format format = std::chars_format::general) {
@@ -36,6 +28,12 @@ bool ParseDecimal(std::string_view text, double& value) {
 }
 
 }  // namespace
+
+std::string_view TrimmedSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
 
 bool ParseCount(std::string_view text, long& count) {
     long value = 0;
@@ -62,9 +60,11 @@ bool ParsePosition(std::string_view text, Position& position) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) return false;
     Position value{};
-    if (!ParseDecimal(text.substr(0, comma), value.latitude) || !ParseDecimal(text.substr(comma + 1), value.longitude))
+    // Map sites copy "53.55, 9.99": spaces round the comma are no fault.
+    if (!ParseDecimal(TrimmedSpaces(text.substr(0, comma)), value.latitude) ||
+        !ParseDecimal(TrimmedSpaces(text.substr(comma + 1)), value.longitude))
         return false;
-    if (std::fabs(value.latitude) > 90.0 || std::fabs(value.longitude) > 180.0) return false;
+    if (std::fabs(value.latitude) > kMaxLatitude || std::fabs(value.longitude) > kMaxLongitude) return false;
     position = value;
     return true;
 }

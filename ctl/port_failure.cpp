@@ -15,7 +15,10 @@ std::string NotFound(const std::string& port, const std::string& host) {
     const auto target = std::filesystem::read_symlink(host, error);
     if (!error) return "the link " + host + " points to " + target.string() + ", which does not exist";
     if (host == port) return "no such device";
-    return "no such port: " + host + " is not linked to a device (ln -s /dev/ttyUSB0 " + host + ")";
+    // The hint makes the folder too when the prefix has none yet.
+    const std::string folder = std::filesystem::path(host).parent_path().string();
+    const std::string makeFolder = std::filesystem::is_directory(folder, error) ? "" : "mkdir -p " + folder + " && ";
+    return "no such port: " + host + " is not linked to a device (" + makeFolder + "ln -s /dev/ttyUSB0 " + host + ")";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ctl/command.h"
 #include "ctl/command_line.h"
 #include "ctl/port_holder.h"
+#include "ctl/prefix_check.h"
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/last_error.h"
 #include "platform/storage/prefix.h"
@@ -32,7 +33,8 @@ DESCRIPTION
     at 4800 baud. A port that another program holds is shown "in use", with
     the holder's process id when its lock shows it. As the program does at
     start, entries of /dev/serial/by-id/ that no port points to yet are first
-    linked to the lowest free ports. Without a prefix no port is linked.
+    linked to the lowest free ports. The ports are links in the prefix, so
+    without a prefix there is nothing to list (exit 4).
 
 OPTIONS
     --json   print a JSON array of objects with the keys port, target (the
@@ -41,7 +43,7 @@ OPTIONS
     --help   print this help
 
 EXIT STATUS
-    0 the list was printed, 2 bad usage.
+    0 the list was printed, 2 bad usage, 4 the prefix does not exist.
 
 EXAMPLES
     ostrel-ctl ports
@@ -97,6 +99,7 @@ int RunPorts(const GlobalOptions&, int argc, char** argv) {
     if (const int status = StartCommand(argc, argv, kOptions, kPortsHelp, false, line); status != kGoOn) return status;
     const bool json = !line.options.empty();
 
+    if (const int status = RefuseMissingPrefix(); status != kGoOn) return status;
     LinkNewSerialPorts();
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (int number = 1; number <= kPortCount; ++number) {
@@ -114,7 +117,7 @@ int RunPorts(const GlobalOptions&, int argc, char** argv) {
         }
     }
     if (json) std::printf("%s\n", array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-    return std::fflush(stdout) == 0 ? kDone : Failure("cannot write the list");
+    return std::fflush(stdout) == 0 ? kDone : OutputFailed();
 }
 
 }  // namespace ctl

@@ -7,7 +7,6 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/threads.h"
 #include "platform/kernel/last_error.h"
-#include "receiver/receiver_port.h"
 #include "serial/beacon_line.h"
 
 namespace ctl {
@@ -56,10 +55,12 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
         // separate input and output ports.
         std::wstring outputWide;
         if (!PreparePortName(ports.output, outputWide, reason)) return false;
-        receiver->samePort = FALSE;
-        receiver->outputPort = new kvCReceiverPort(outputWide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity,
-                                                   kBeaconLine.byteSize, kBeaconLine.stopBits,
-                                                   GENERIC_WRITE);
+        // The receiver's own second port object, which it owns.
+        reader.WithCommandLock([this] { receiver->SetSamePort(FALSE); });
+        if (receiver->samePort) {
+            reason = "out of memory";
+            return false;
+        }
         if (!OpenPort(receiver->inputPort, ports.input, GENERIC_READ, reason) ||
             !OpenPort(receiver->outputPort, ports.output, GENERIC_WRITE, reason))
             return false;

@@ -35,6 +35,8 @@ public:
     // Whether what holds it may be the program, which publishes its status
     // (it is, or the lock does not say who holds it).
     bool HolderMayBeProgram() const;
+    // The process the lock of the last failed Open named, if any.
+    std::optional<int> Holder() const { return holder; }
 
     kvCBeaconReaderThread& Reader() { return reader; }
     const std::string& InputPort() const { return inputName; }

@@ -94,8 +94,10 @@ std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
 }
 
 std::string SiteSummary(const kvCBeaconSite& site) {
+    const std::string ids = StationIds(site);
+    // Some sites have no identifier in the catalogue.
     return Utf8(site.GetBeacon()) + " (" + Utf8(site.GetCountry()) + ", " + Kilohertz(site.GetFrequency()) +
-           " kHz, " + std::to_string(site.GetMskRate()) + " bps, station " + StationIds(site) + ")";
+           " kHz, " + std::to_string(site.GetMskRate()) + " bps" + (ids.empty() ? "" : ", station " + ids) + ")";
 }
 
 }  // namespace ctl

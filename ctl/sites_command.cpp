@@ -5,6 +5,7 @@
 
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/option_problems.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
 #include "platform/kernel/text.h"
@@ -32,8 +33,10 @@ OPTIONS
     --region R      only sites of region R (whole name, any letter case)
     --country C     only sites of country C (whole name, any letter case)
     --name TEXT     only beacons whose name contains TEXT (any letter case)
-    --near LAT,LON  rank by distance from LAT degrees north, LON degrees
-                    east (negative for south and west), e.g. 53.55,9.99
+    --near LAT,LON  rank by distance from LAT degrees north (-90 to 90),
+                    LON degrees east (-180 to 180; negative for south and
+                    west), e.g. 53.55,9.99 or, as map sites copy it,
+                    "53.55, 9.99"
     --limit N       print at most N sites
     --json          print a JSON array of objects with the keys region,
                     country, beacon, frequency_khz, bit_rate, station_ids
@@ -71,11 +74,11 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
         if (name == "near") {
             Position near{};
             if (!ParsePosition(value, near))
-                return UsageError("sites", "--near takes LAT,LON in degrees, such as 53.55,9.99");
+                return UsageError("sites", PositionProblem("--near", value));
             filter.near = near;
         }
         if (name == "limit" && !ParseCount(value, limit))
-            return UsageError("sites", "--limit takes a whole number from 1");
+            return UsageError("sites", CountProblem("--limit", value));
     }
 
     kvCSiteCatalogue catalogue;
@@ -88,7 +91,7 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
     } else {
         std::fputs(SiteTable(rows, filter.near.has_value()).c_str(), stdout);
     }
-    return std::fflush(stdout) == 0 ? kDone : Failure("cannot write the list");
+    return std::fflush(stdout) == 0 ? kDone : OutputFailed();
 }
 
 }  // namespace ctl

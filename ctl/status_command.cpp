@@ -14,7 +14,10 @@
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/option_problems.h"
 #include "ctl/port_failure.h"
+#include "ctl/port_holder.h"
+#include "ctl/prefix_check.h"
 #include "ctl/published_status.h"
 #include "ctl/receiver_session.h"
 #include "ctl/reply_wait.h"
@@ -37,7 +40,9 @@ DESCRIPTION
     Prints one reading of the receiver's status report: whether it is locked
     (SNR 7 or more), signal strength, signal-to-noise ratio, frequency in
     kHz, MSK bit rate, the station id and the station's name from the
-    catalogue when the receiver's full status names it, the time of the
+    catalogue when the receiver's full status names it, followed by where
+    the name came from: (heard) when the receiver's full status gave it,
+    (chosen site) for the site chosen in the program; then the time of the
     report and the port.
 
     The receiver reports only at the status interval its last tune asked for.
@@ -46,21 +51,28 @@ DESCRIPTION
 
     While the program (ostrel) holds the port, the reading is the one it
     publishes in status.json each time it gets a status (only while its
-    Status page is shown); it counts when younger than 5 s.
+    Status page is shown); it counts when younger than 5 s. Each reading is
+    printed once, however often the file is rewritten.
 
 OPTIONS
     --json       one JSON object per reading, one line each, with the keys
                  time (ISO 8601), locked, strength, snr, frequency_khz,
-                 bit_rate, station_id, station (null when unknown) and port;
-                 a published reading adds "source": "ostrel"
+                 bit_rate, station_id, station (null when unknown),
+                 station_from ("receiver", "site" or null: where the name
+                 came from) and port; a published reading adds "source":
+                 "ostrel"
     --follow     print each report as it comes, until interrupted
-    --count N    stop after N readings (with or without --follow)
-    --timeout S  give up when no report came for S seconds (default 5)
+    --count N    stop after N readings (with or without --follow), 1 to
+                 1000000
+    --timeout S  give up when no report came for S seconds (default 5;
+                 above 0, up to 86400)
     --help       print this help
 
 EXIT STATUS
-    0 the readings were printed, 1 no report came or the port failed (the
-    reason on standard error), 2 bad usage.
+    0 the readings were printed (also when standard output closes early,
+    as with | head), 1 no report came or the port failed (the reason on
+    standard error), 2 bad usage, 4 the prefix does not exist and PORT is
+    a COMn: name.
 
 EXAMPLES
     ostrel-ctl status
@@ -115,6 +127,7 @@ public:
         // wait for the first report runs on a deadline.
         if (!loaded) LoadCatalogue(catalogue);
         loaded = true;
+        reading.stationFrom = "receiver";
         // Identifiers are reused: the site is the one heard where the receiver is locked.
         const kvCSiteList& sites = catalogue.FindSitesById(static_cast<DWORD>(stationId));
         if (const kvCBeaconSite* site = ChooseHeardSite(sites, reading.frequencyKHz, reading.bitRate))
@@ -135,10 +148,18 @@ private:
     long stationId = 0;
 };
 
-int NotReporting(const std::string& port, double seconds) {
+int NotReporting(const std::string& port, double seconds, bool reported) {
     char text[512];
+    if (reported) {
+        // It was reporting: whatever stopped it, the program's exit did not.
+        std::snprintf(text, sizeof text,
+                      "the receiver stopped reporting (no status for %g s after its last): check its power and "
+                      "cable, or whether a tune with --interval 0 stopped its reports",
+                      seconds);
+        return Failure(OnPort(port, text));
+    }
     std::snprintf(text, sizeof text,
-                  "the receiver is not reporting (no status for %.0f s); it reports at the status interval of "
+                  "the receiver is not reporting (no status for %g s); it reports at the status interval of "
                   "its last tune, and ostrel leaves it at 0 when it exits: 'ostrel-ctl tune ... --interval 1' "
                   "starts the reports",
                   seconds);
@@ -173,7 +194,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
             break;
         }
         if (outcome == ReplyWaitOutcome::TimedOut) {
-            status = NotReporting(session.InputPort(), options.timeout);
+            status = NotReporting(session.InputPort(), options.timeout, printed > 0);
             break;
         }
         const long strength = reply.signalStatus.signalStrength;
@@ -190,7 +211,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::St
         reading.port = session.InputPort();
         namer.Name(reading);
         if (!Print(reading, options.json, stops.Fd())) {
-            status = kFailed;
+            status = OutputFailed();  // a closed pipe ends as SIGTERM does
             break;
         }
         ++printed;
@@ -207,28 +228,48 @@ int NoPublishedStatus(const std::string& inUse, const std::optional<PublishedSta
     return Failure(why + ": its Status page is not shown, or the receiver is not reporting");
 }
 
-int ReadPublished(const std::string& inUse, const StatusOptions& options, sim::StopSignals& stops) {
+// The program that held the port has ended: nothing publishes, and the port
+// is free for a reading of our own.
+int PublisherEnded(const std::string& port, const std::string& program, int pid) {
+    return Failure(OnPort(port, program + " (pid " + std::to_string(pid) +
+                                    ") has ended, so no status is published any more; the port is free now: run "
+                                    "the command again to read the receiver"));
+}
+
+int ReadPublished(const ReceiverSession& session, const std::string& inUse, const StatusOptions& options,
+                  sim::StopSignals& stops) {
     const std::optional<PublishedStatusFile> file = NewestPublishedStatus();
     if (!file || file->ageSeconds >= kFreshStatusSeconds) return NoPublishedStatus(inUse, file);
+    const std::optional<int> holder = session.Holder();
+    const std::string program = holder ? ProcessName(*holder) : "";
     StatusFileWatch watch;
     std::string error;
     if (options.count != 1 && !watch.Start(file->directory, error)) return Failure(error);
     StatusReading reading;
     if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-    if (!Print(reading, options.json, stops.Fd())) return kFailed;
-    for (long printed = 1; options.count == 0 || printed < options.count; ++printed) {
+    if (!Print(reading, options.json, stops.Fd())) return OutputFailed();
+    // The file may be replaced more often than the program reads the
+    // receiver, and a replacement may be seen after its reading was read:
+    // a reading is printed once, by its time.
+    std::string printedTime = reading.time;
+    for (long printed = 1; options.count == 0 || printed < options.count;) {
         switch (watch.Wait(options.timeout, stops.Fd())) {
             case StatusFileWatch::Event::Updated:
                 break;
             case StatusFileWatch::Event::Stopped:
                 return kDone;
             case StatusFileWatch::Event::TimedOut:
+                if (holder && !program.empty() && ProcessName(*holder).empty())
+                    return PublisherEnded(session.InputPort(), program, *holder);
                 return NoPublishedStatus(inUse, NewestPublishedStatus());
             case StatusFileWatch::Event::Failed:
                 return Failure("cannot watch " + file->directory);
         }
         if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-        if (!Print(reading, options.json, stops.Fd())) return kFailed;
+        if (reading.time == printedTime) continue;
+        if (!Print(reading, options.json, stops.Fd())) return OutputFailed();
+        printedTime = reading.time;
+        ++printed;
     }
     return kDone;
 }
@@ -248,11 +289,11 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         if (name == "follow") follow = true;
         if (name == "count") {
             long n = 0;
-            if (!ParseCount(value, n)) return UsageError("status", "--count takes a whole number from 1");
+            if (!ParseCount(value, n)) return UsageError("status", CountProblem("--count", value));
             count = n;
         }
         if (name == "timeout" && !ParseSeconds(value, options.timeout))
-            return UsageError("status", "--timeout takes seconds above 0");
+            return UsageError("status", SecondsProblem("--timeout", value));
     }
     options.count = count ? *count : (follow ? 0 : 1);
 
@@ -262,8 +303,9 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     ReceiverSession session;
     const PortChoice ports = ChoosePorts(global);
     if (!CheckPortNames(ports, error)) return UsageError("status", error);
+    if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
     if (!session.Open(ports, error)) {
-        if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(error, options, stops);
+        if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(session, error, options, stops);
         return Failure(error);
     }
     return ReadFromPort(session, options, stops, started);

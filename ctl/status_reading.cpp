@@ -14,6 +14,7 @@ nlohmann::ordered_json ToJson(const StatusReading& reading) {
     object["bit_rate"] = reading.bitRate;
     object["station_id"] = reading.stationId ? nlohmann::ordered_json(*reading.stationId) : nullptr;
     object["station"] = reading.station ? nlohmann::ordered_json(*reading.station) : nullptr;
+    object["station_from"] = reading.stationFrom ? nlohmann::ordered_json(*reading.stationFrom) : nullptr;
     object["port"] = reading.port;
     if (reading.source) object["source"] = *reading.source;
     return object;
@@ -64,7 +65,9 @@ bool FromJson(const std::string& text, StatusReading& reading, std::string& erro
         !Take(object, "strength", read.strength, error) || !Take(object, "snr", read.signalToNoise, error) ||
         !Take(object, "frequency_khz", read.frequencyKHz, error) || !Take(object, "bit_rate", read.bitRate, error) ||
         !TakeNullable(object, "station_id", read.stationId, error) ||
-        !TakeNullable(object, "station", read.station, error) || !Take(object, "port", read.port, error) ||
+        !TakeNullable(object, "station", read.station, error) ||
+        (object.contains("station_from") && !TakeNullable(object, "station_from", read.stationFrom, error)) ||
+        !Take(object, "port", read.port, error) ||
         (object.contains("source") && !TakeNullable(object, "source", read.source, error)))
         return false;
     reading = std::move(read);
@@ -78,6 +81,7 @@ std::string ToText(const StatusReading& reading) {
     std::string text = reading.time + " " + numbers;
     if (reading.stationId) text += " station " + std::to_string(*reading.stationId);
     if (reading.station) text += " " + *reading.station;
+    if (reading.stationFrom) text += *reading.stationFrom == "receiver" ? " (heard)" : " (chosen site)";
     text += " port " + reading.port;
     if (reading.source) text += " (from " + *reading.source + ")";
     return text;

@@ -4,10 +4,13 @@
 //
 //   {"time":"2026-12-22T09:35:06.120+00:00","locked":true,"strength":45,"snr":18,
 //    "frequency_khz":298.5,"bit_rate":100,"station_id":762,
-//    "station":"Helgoland","port":"COM1:"}
+//    "station":"Helgoland","station_from":"receiver","port":"COM1:"}
 //
-// The running program publishes the same keys plus "source":"ostrel"
-// (app/status_publisher.h); FromJson reads that file.
+// station_from is where the name came from: "receiver" (its full status
+// named the station: "(heard)" in the text), "site" (the site the user chose
+// in the program: "(chosen site)"), null with no name. The running program
+// publishes the same keys plus "source":"ostrel" (app/status_publisher.h);
+// FromJson reads that file.
 #include <optional>
 #include <string>
 
@@ -25,7 +28,7 @@ struct StatusReading : kvSPublishedStatus {
 nlohmann::ordered_json ToJson(const StatusReading& reading);
 // False, with what is wrong, when text is not a status object.
 bool FromJson(const std::string& text, StatusReading& reading, std::string& error);
-// 2026-12-22T09:35:06.120+00:00 locked strength 45 snr 18 298.5 kHz 100 bps station 762 Helgoland port COM1:
+// 2026-12-22T09:35:06.120+00:00 locked strength 45 snr 18 298.5 kHz 100 bps station 762 Helgoland (heard) port COM1:
 std::string ToText(const StatusReading& reading);
 // Either form as one line (JSON on request) with its LF.
 std::string FormatReading(const StatusReading& reading, bool json);

@@ -1,12 +1,16 @@
 // ostrel-ctl tune: tunes the receiver as the program's Tune does, and says
 // whether the receiver acknowledged.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/option_problems.h"
 #include "ctl/port_failure.h"
+#include "ctl/prefix_check.h"
 #include "ctl/receiver_session.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
@@ -30,7 +34,9 @@ DESCRIPTION
 
     auto                 the receiver searches for a station by itself
     frequency KHZ RATE   a frequency from 283.5 to 325.0 kHz and an MSK bit
-                         rate (25, 50, 100 or 200 bps)
+                         rate (25, 50, 100 or 200 bps); the receiver takes
+                         tenths of a kHz, and a finer KHZ is rounded (the
+                         line printed says so)
     site NAME            the catalogue's site of that name (any letter case);
                          a name several sites share needs --country and,
                          within one country, --frequency
@@ -47,7 +53,8 @@ OPTIONS
 
 EXIT STATUS
     0 the receiver acknowledged, 1 it did not or the port failed (the
-    reason on standard error), 2 bad usage or no single site of that name.
+    reason on standard error), 2 bad usage or no single site of that name,
+    4 the prefix does not exist and PORT is a COMn: name.
 
 EXAMPLES
     ostrel-ctl tune site Helgoland
@@ -76,7 +83,7 @@ int ChooseSite(const ParsedCommandLine& line, const std::string& name, TuneReque
         if (option == "frequency") {
             double kHz = 0.0;
             if (!ParseKilohertz(value, kHz))
-                return UsageError("tune", "--frequency takes kHz from 283.5 to 325.0");
+                return UsageError("tune", KilohertzProblem("--frequency takes", value));
             filter.frequencyKHz = kHz;
         }
     }
@@ -102,7 +109,7 @@ int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
     const std::vector<std::string>& words = line.operands;
     for (const auto& [option, value] : line.options)
         if (option == "interval" && !ParseInterval(value, request.interval))
-            return UsageError("tune", "--interval takes whole seconds from 0 to 100");
+            return UsageError("tune", IntervalProblem("--interval", value));
     const bool siteOptions = std::any_of(line.options.begin(), line.options.end(),
                                          [](const auto& option) { return option.first != "interval"; });
     const std::string mode = words.empty() ? "" : words.front();
@@ -114,12 +121,15 @@ int ReadRequest(const ParsedCommandLine& line, TuneRequest& request) {
     }
     if (mode == "frequency" && words.size() == 3) {
         if (!ParseKilohertz(words[1], request.frequencyKHz))
-            return UsageError("tune", "KHZ is a frequency from 283.5 to 325.0");
-        if (!ParseBitRate(words[2], request.bitRate)) return UsageError("tune", "RATE is 25, 50, 100 or 200");
+            return UsageError("tune", KilohertzProblem("KHZ is", words[1]));
+        if (!ParseBitRate(words[2], request.bitRate)) return UsageError("tune", BitRateProblem("RATE", words[2]));
         request.mode = TuneRequest::Mode::Frequency;
-        char what[64];
-        std::snprintf(what, sizeof what, "%.1f kHz at %ld bps", request.frequencyKHz, request.bitRate);
-        request.what = what;
+        // The tune sentence carries tenths of a kHz: say so when that rounds.
+        char sent[32];
+        std::snprintf(sent, sizeof sent, "%.1f", request.frequencyKHz);
+        request.what = std::string(sent) + " kHz at " + std::to_string(request.bitRate) + " bps";
+        if (std::fabs(std::strtod(sent, nullptr) - request.frequencyKHz) > 1e-9)
+            request.what += " (" + words[1] + " kHz rounded to the 0.1 kHz steps the receiver takes)";
         return kDone;
     }
     if (mode == "site" && words.size() == 2) return ChooseSite(line, words[1], request);
@@ -138,6 +148,7 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
     ReceiverSession session;
     const PortChoice ports = ChoosePorts(global);
     if (!CheckPortNames(ports, error)) return UsageError("tune", error);
+    if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
     if (!session.Open(ports, error)) return Failure(error);
     kvCBeaconReaderThread& reader = session.Reader();
     // As the program does once a port is open: pending input dropped, full
@@ -151,8 +162,9 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
         return Failure(OnPort(session.InputPort(), "the receiver did not acknowledge the tune to " + request.what));
     const std::string reports =
         request.interval == 0 ? "no status reports" : "status every " + std::to_string(request.interval) + " s";
-    std::printf("Tuned %s to %s, %s.\n", session.InputPort().c_str(), request.what.c_str(), reports.c_str());
-    return std::fflush(stdout) == 0 ? kDone : kFailed;
+    const std::string where = ports.SamePort() ? ports.input : ports.input + " (input) and " + ports.output + " (output)";
+    std::printf("Tuned %s to %s, %s.\n", where.c_str(), request.what.c_str(), reports.c_str());
+    return std::fflush(stdout) == 0 ? kDone : OutputFailed();
 }
 
 }  // namespace ctl

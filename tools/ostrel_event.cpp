@@ -3,6 +3,10 @@
 //
 //   ostrel-event set kvOstrel.UpdateEvent
 //   ostrel-event wait Beacon_Status_Thread_Done --timeout 3000
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +93,23 @@ private:
     HANDLE handle;
 };
 
+// Why an event did not open, in words: the prefix's named objects are its
+// owner's alone.
+std::string OpenFailure(DWORD error) {
+    const std::string prefix = PrefixRoot();
+    if (error == ERROR_ACCESS_DENIED) {
+        struct stat info {};
+        if (::stat(prefix.c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
+            const passwd* owner = ::getpwuid(info.st_uid);
+            return "the prefix " + prefix + " belongs to another user (" +
+                   (owner ? std::string(owner->pw_name) : "uid " + std::to_string(info.st_uid)) +
+                   "), whose events only they may use";
+        }
+        return "permission denied: the prefix " + prefix + " or a folder above it is another user's";
+    }
+    return "error " + std::to_string(error) + " in " + prefix + "/objects";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,8 +161,7 @@ int main(int argc, char** argv) {
         return kNoPrefix;
     }
     if (!event) {
-        std::fprintf(stderr, "ostrel-event: cannot open the event %s (error %u)\n", name,
-                     static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr, "ostrel-event: cannot open the event %s: %s\n", name, OpenFailure(GetLastError()).c_str());
         return kFailed;
     }
     kvCHandleCloser closer(event);

@@ -24,9 +24,10 @@ import termios
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tui"))
-from tui_session import OstrelSession  # noqa: E402
+from tui_session import OstrelSession, close_message_box  # noqa: E402
 
-STATUS_KEYS = ["time", "locked", "strength", "snr", "frequency_khz", "bit_rate", "station_id", "station", "port"]
+STATUS_KEYS = ["time", "locked", "strength", "snr", "frequency_khz", "bit_rate", "station_id", "station",
+               "station_from", "port"]
 SITE_KEYS = ["region", "country", "beacon", "frequency_khz", "bit_rate", "station_ids", "distance_km"]
 PORT_KEYS = ["port", "target", "opens", "in_use_by"]
 
@@ -139,23 +140,33 @@ USAGE_CASES = [
     ("global option without its value", ["--port"], "needs a value"),
     ("unknown command option", ["ports", "--all"], "unknown option '--all'"),
     ("operand where none goes", ["ports", "COM1:"], "unexpected 'COM1:'"),
-    ("latitude beyond the pole", ["sites", "--near", "91,0"], "--near takes LAT,LON"),
+    ("latitude beyond the pole", ["sites", "--near", "91,0"], "latitude -90 to 90 and longitude -180 to 180, such as 53.55,9.99; the latitude 91 is beyond 90"),
+    ("longitude beyond the date line", ["sites", "--near", "0, -180.5"], "the longitude -180.5 is beyond -180"),
     ("position without a comma", ["sites", "--near", "53.55"], "--near takes LAT,LON"),
-    ("limit of zero", ["sites", "--limit", "0"], "--limit takes"),
+    ("position that is no number", ["sites", "--near", "north,9.99"], "the latitude 'north' is not a number"),
+    ("limit of zero", ["sites", "--limit", "0"], "--limit takes a whole number from 1 to 1000000; 0 is too small"),
     ("limit with trailing junk", ["sites", "--limit", "5x"], "--limit takes"),
     ("tune without a mode", ["tune"], "say 'tune auto'"),
     ("frequency below the band", ["tune", "frequency", "283.4", "100"], "KHZ is a frequency"),
+    ("negative frequency", ["tune", "frequency", "-298.5", "100"],
+     "KHZ is a frequency from 283.5 to 325.0 kHz; -298.5 is too small"),
+    ("frequency that is no number", ["tune", "frequency", "313,0", "100"], "'313,0' is not a number"),
     ("frequency above the band", ["tune", "frequency", "325.1", "100"], "KHZ is a frequency"),
     ("rate the receiver has not", ["tune", "frequency", "313.0", "150"], "RATE is 25, 50, 100 or 200"),
     ("frequency without a rate", ["tune", "frequency", "313.0"], "say 'tune auto'"),
     ("site options on auto", ["tune", "auto", "--country", "Kingdom of Denmark"], "go with 'tune site'"),
-    ("interval too long", ["tune", "auto", "--interval", "101"], "--interval takes"),
+    ("interval too long", ["tune", "auto", "--interval", "101"], "--interval takes whole seconds from 0 to 100; 101 is too large"),
+    ("site frequency off the band", ["tune", "site", "Zeven", "--frequency", "-1"], "--frequency takes a frequency from 283.5"),
     ("no such site", ["tune", "site", "Atlantis"], "no site named 'Atlantis'"),
     ("shared name", ["tune", "site", "Shepelevskiy"], "2 sites are named 'Shepelevskiy'"),
     ("shared name in one country", ["tune", "site", "shepelevskiy", "--country", "Russian Federation"],
      "choose one with --frequency"),
     ("count of zero", ["status", "--count", "0"], "--count takes"),
+    ("count beyond the limit", ["status", "--count", "2147483648"],
+     "--count takes a whole number from 1 to 1000000; 2147483648 is too large"),
+    ("count that is no whole number", ["status", "--count", "2.5"], "'2.5' is not a whole number"),
     ("timeout of zero", ["status", "--timeout", "0"], "--timeout takes"),
+    ("timeout beyond a day", ["status", "--timeout", "86401"], "up to 86400 (a day); 86401 is too large"),
     ("not a port name", ["--port", "COM10:", "status"], "'COM10:' is not a port"),
     ("bare device name", ["--port", "ttyUSB0", "tune", "auto"], "'ttyUSB0' is not a port"),
 ]
@@ -181,11 +192,18 @@ def usage():
         for command in ("ports", "sites", "tune", "status"):
             assert "\n      " + command in overview, overview
         assert re.fullmatch(r"ostrel-ctl \d+\.\d+\.\d+\n", expect(scratch.ctl("--version"), 0).stdout)
-        # None of this, nor listing sites or ports, made the prefix.
+        # None of this, nor listing sites, made the prefix; a command that needs it says it is missing.
         expect(scratch.ctl("sites", "--limit", "1"), 0)
-        expect(scratch.ctl("ports"), 0)
-        expect(scratch.ctl("status", "--timeout", "0.5"), 1, "COM1: no such port")
+        missing = "the prefix %s does not exist" % scratch.prefix
+        for arguments in (["ports"], ["status", "--timeout", "0.5"], ["--port", "com3:", "tune", "auto"],
+                          ["--port", "/dev/null", "--output-port", "COM2:", "tune", "auto"]):
+            refused = expect(scratch.ctl(*arguments), 4, missing)
+            assert refused.stderr.count("\n") == 1 and "ln -s" not in refused.stderr, (arguments, refused.stderr)
         assert not os.path.exists(scratch.prefix), os.listdir(scratch.root)
+        # A prefix without its ports folder: the hint makes the folder too.
+        os.makedirs(scratch.prefix)
+        hint = expect(scratch.ctl("status"), 1, "COM1: no such port").stderr
+        assert "(mkdir -p %s/dosdevices && ln -s" % scratch.prefix in hint, hint
 
 
 # --- sites -----------------------------------------------------------------------
@@ -202,6 +220,8 @@ def sites():
 
         # 53.55 N 9.99 E: the German stations round it come first, nearest first.
         near = json.loads(expect(scratch.ctl("sites", "--near", "53.55,9.99", "--json"), 0).stdout)
+        # As map sites copy a position.
+        assert json.loads(expect(scratch.ctl("sites", "--near", "53.55, 9.99", "--json"), 0).stdout) == near
         assert [site["beacon"] for site in near[:3]] == ["Zeven", "Helgoland", "Groβ Mohrdorf"], near[:3]
         assert all(site["country"] == "Federal Republic of Germany" for site in near[:3])
         distances = [site["distance_km"] for site in near]
@@ -303,6 +323,7 @@ def receiver():
         while True:
             reading = json_lines(expect(scratch.ctl("status", "--json"), 0).stdout)
             assert len(reading) == 1 and list(reading[0]) == STATUS_KEYS, reading
+            assert reading[0]["locked"] or reading[0]["station_from"] is None, reading
             if reading[0]["locked"] or time.monotonic() > deadline:
                 break
         reading = reading[0]
@@ -311,7 +332,8 @@ def receiver():
         assert reading["frequency_khz"] == 298.5 and reading["bit_rate"] == 100 and reading["port"] == "COM1:"
         parse_time(reading["time"])
         text = expect(scratch.ctl("status"), 0).stdout
-        assert re.fullmatch(r"\S+[+-]\d\d:\d\d locked strength \d+ snr \d+ 298\.5 kHz 100 bps station \d+ Helgoland port COM1:\n",
+        assert reading["station_from"] == "receiver", reading
+        assert re.fullmatch(r"\S+[+-]\d\d:\d\d locked strength \d+ snr \d+ 298\.5 kHz 100 bps station \d+ Helgoland \(heard\) port COM1:\n",
                             text), text
 
         # --follow --count 3: three readings, one per report, about a second apart.
@@ -515,9 +537,34 @@ def alongside(runtime_dir):
             assert os.stat(os.path.join(folder, names[0])).st_mode & 0o777 == 0o700
             assert os.stat(folder).st_mode & 0o777 == 0o700
 
+            # Searching by itself, the receiver names the station the program shows: heard.
+            named = []
+            wait_until(lambda: named.append(json_lines(ctl("status", "--json").stdout or "{}")[0]) or
+                       named[-1].get("station_id") is not None, 40, "a published station")
+            assert named[-1]["station_from"] == "receiver" and named[-1]["station"], named[-1]
+            assert "(heard) port COM1: (from ostrel)" in expect(ctl("status"), 0).stdout
+
             started = time.monotonic()
             follow = json_lines(expect(ctl("status", "--json", "--follow", "--count", "3"), 0).stdout)
             assert len(follow) == 3 and all(line["source"] == "ostrel" for line in follow), follow
+            assert len({line["time"] for line in follow}) == 3, follow
+
+            if runtime_dir:
+                # Tuned by site, the station published is the one the user chose.
+                session.keys("F2")
+                session.wait_for("Tune Automatically")
+                session.keys("Tab", "Space")  # by frequency: the site's lists are passed over
+                session.wait_for("(*) Tune by Frequency:")
+                session.keys("Tab", "Tab", "Tab", "Space")
+                screen = session.wait_for("(*) Tune by Site:")
+                beacon = re.search(r"Beacon:\s+\[(.*?)\s*v\]", screen).group(1).strip()
+                session.keys("Tab", "Tab", "Tab", "Tab", "Enter")  # the lists as they are, then Tune
+                close_message_box(session, "Beacon Tuned Successfully!")
+                session.keys("F3")
+                session.wait_for("Receiver Health")
+                wait_until(lambda: named.append(json_lines(ctl("status", "--json").stdout or "{}")[0]) or
+                           named[-1].get("station_from") == "site", 20, "the chosen site published")
+                assert named[-1]["station"] == beacon and named[-1]["station_id"], named[-1]
             assert time.monotonic() - started < 15
 
             # Leaving the Status page stops the reports; once 5 s old, status says so.

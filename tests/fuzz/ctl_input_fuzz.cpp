@@ -1,9 +1,11 @@
 // What ostrel-ctl reads from outside: the status.json another process left in
-// the run-time folder, a positions file, and option values.
+// the run-time folder, a positions file, and option values (and what it says
+// of a refused one).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "ctl/option_problems.h"
 #include "ctl/option_values.h"
 #include "ctl/site_positions.h"
 #include "ctl/status_reading.h"
@@ -19,5 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ctl::ParsePosition(text, position)) (void)ctl::DistanceKm(position, {0.0, 0.0});
     double kHz = 0.0;
     (void)ctl::ParseKilohertz(text, kHz);
+    // What a refused value is told, for any value.
+    for (auto problem : {ctl::CountProblem, ctl::SecondsProblem, ctl::IntervalProblem, ctl::PositionProblem})
+        (void)problem("--option", text);
+    (void)ctl::KilohertzProblem("KHZ is", text);
+    (void)ctl::BitRateProblem("RATE", text);
     return 0;
 }

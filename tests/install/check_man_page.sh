@@ -17,4 +17,7 @@ if [ $# -ge 2 ]; then
   for option in $("$2" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -- "$option" <<<"$text" || { echo "$1 does not describe $option of '$2 --help'" >&2; exit 1; }
   done
+  # The exit statuses --help lists are the man page's, each told in the same words.
+  help_text=$("$2" --help)
+  HELP=$help_text MAN=$text PAGE=$1 python3 "$(dirname "$0")/exit_statuses_agree.py" || exit 1
 fi

@@ -52,7 +52,8 @@ const ValueCase kValueCases[] = {
     {"no latitude beyond a pole", Near, "90.1,0", false},
     {"no longitude beyond 180", Near, "0,180.5", false},
     {"no position without comma", Near, "53.55", false},
-    {"no position with spaces", Near, "53.55, 9.99", false},
+    {"a position as map sites copy it", Near, "53.55, 9.99", true},
+    {"no position with a blank inside a number", Near, "53. 55,9.99", false},
     {"no third number", Near, "1,2,3", false},
     {"lowest of the band", Kilohertz, "283.5", true},
     {"highest of the band", Kilohertz, "325", true},
@@ -125,6 +126,7 @@ TEST(CtlStatusJson, WhatTheProgramPublishesReadsBack) {
     status.bitRate = 100;
     status.stationId = 762;
     status.station = "Gro\xce\xb2 \"Mohr\\dorf\"\t\x01";
+    status.stationFrom = "site";
     status.port = "COM1:";
     const std::string json = PublishedStatusJson(status);
     EXPECT_EQ(json.back(), '\n');
@@ -141,6 +143,8 @@ TEST(CtlStatusJson, WhatTheProgramPublishesReadsBack) {
     EXPECT_EQ(reading.bitRate, 100);
     EXPECT_EQ(reading.stationId, 762);
     EXPECT_EQ(reading.station, status.station);
+    EXPECT_EQ(reading.stationFrom, "site");
+    EXPECT_NE(ctl::ToText(reading).find(" (chosen site) port COM1:"), std::string::npos) << ctl::ToText(reading);
     EXPECT_EQ(reading.port, "COM1:");
     EXPECT_EQ(reading.source, "ostrel");
     // Printed again, it has the keys of a reading of ostrel-ctl's own, then the source.
@@ -149,9 +153,11 @@ TEST(CtlStatusJson, WhatTheProgramPublishesReadsBack) {
 
     status.stationId.reset();
     status.station.reset();
+    status.stationFrom.reset();
     ASSERT_TRUE(ctl::FromJson(PublishedStatusJson(status), reading, error)) << error;
     EXPECT_FALSE(reading.stationId);
     EXPECT_FALSE(reading.station);
+    EXPECT_FALSE(reading.stationFrom);
 }
 
 TEST(CtlStatusJson, AnythingElseIsRefusedWithTheReason) {
