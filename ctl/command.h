@@ -10,6 +10,7 @@ enum ExitStatus : int {
     kDone = 0,
     kFailed = 1,    // the receiver did not answer, or the port failed
     kBadUsage = 2,
+    kNothingMatched = 3,  // a filter that matches no site
 };
 
 struct GlobalOptions {

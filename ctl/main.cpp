@@ -42,7 +42,8 @@ OPTIONS
 
 EXIT STATUS
     0 done, 1 the receiver did not answer or the port failed (one line on
-    standard error says why), 2 bad usage.
+    standard error says why), 2 bad usage, 3 nothing matched (sites: the
+    filters match no site).
 )";
 
 const ctl::Command kCommands[] = {

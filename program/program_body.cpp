@@ -53,10 +53,11 @@ std::optional<int> HandleArguments(int argc, char** argv, const char* name, cons
 int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::function<void()>& endFrontend) {
     InitTextLocale();
     std::string problem;
-    if (!EnsurePrefix(BundledCatalogue(), &problem)) {
+    if (!EnsurePrefix(BundledCatalogue(), EarlierBundledCatalogueHashes(), &problem)) {
         std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
         return 1;
     }
+    kvCSiteCatalogue::SetBundledSiteFile(BundledCatalogue());
     BeaconManager();
     kvSetWindowFrontend(&frontend);
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);

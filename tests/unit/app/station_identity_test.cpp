@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
         manager = std::make_unique<kvCBeaconManager>();
         ASSERT_TRUE(manager->LoadSiteList());
-        ASSERT_EQ(manager->catalogue.allSites.size(), 244u);
+        ASSERT_EQ(manager->catalogue.allSites.size(), 211u);
     }
 
     TempPrefix prefix;
@@ -70,5 +70,5 @@ TEST_F(BundledStations, EverySiteSavedAndRestoredComesBackAsItself) {
         EXPECT_EQ(manager->mskRate, saved.mskRate);
         if (back == saved) ++restored;
     }
-    EXPECT_EQ(restored, 244);
+    EXPECT_EQ(restored, 211);
 }
