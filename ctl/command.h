@@ -27,11 +27,13 @@ struct Command {
 
 int RunPorts(const GlobalOptions& global, int argc, char** argv);
 int RunSites(const GlobalOptions& global, int argc, char** argv);
+int RunCatalogue(const GlobalOptions& global, int argc, char** argv);
 int RunTune(const GlobalOptions& global, int argc, char** argv);
 int RunStatus(const GlobalOptions& global, int argc, char** argv);
 
 extern const char kPortsHelp[];
 extern const char kSitesHelp[];
+extern const char kCatalogueHelp[];
 extern const char kTuneHelp[];
 extern const char kStatusHelp[];
 

@@ -21,6 +21,7 @@ SYNOPSIS
     ostrel-ctl [--port PORT] [--output-port PORT] COMMAND [OPTION]...
       ports [--json]
       sites [--region R] [--country C] [--name TEXT] [--near LAT,LON] [--limit N] [--json]
+      catalogue [--json]
       tune auto | tune frequency KHZ RATE | tune site NAME [--country C] [--frequency KHZ] [--interval S]
       status [--json] [--follow] [--count N] [--timeout S]
     ostrel-ctl --help | --version
@@ -49,6 +50,7 @@ EXIT STATUS
 const ctl::Command kCommands[] = {
     {"ports", ctl::RunPorts, ctl::kPortsHelp},
     {"sites", ctl::RunSites, ctl::kSitesHelp},
+    {"catalogue", ctl::RunCatalogue, ctl::kCatalogueHelp},
     {"tune", ctl::RunTune, ctl::kTuneHelp},
     {"status", ctl::RunStatus, ctl::kStatusHelp},
 };

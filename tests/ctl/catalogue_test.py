@@ -6,6 +6,8 @@ generated   the files in data/ are what the scripts make of the almanac and
             the corrections, and every correction holds in them
 queries     names as people type them, earlier country names, exit 3
 passed_over a site file with no site is passed over, and said so
+report      ostrel-ctl catalogue: the file loaded, the bundled one's date and
+            what it leaves out, an earlier copy to be replaced
 upgrade     a prefix of an earlier release gets the new catalogue at start;
             an edited copy is kept; readers meanwhile see a whole file
 """
@@ -235,6 +237,56 @@ def passed_over():
         assert result.stderr == "ostrel-ctl: passed over MyDevice/DGPSSites.csv: no site in it\n", result.stderr
 
 
+# --- report --------------------------------------------------------------------
+
+REPORT_KEYS = ["schema", "file", "source", "stations", "lines", "lines_passed_over", "files_passed_over", "checked",
+               "left_out", "windows_copy", "replaced_at_next_start"]
+
+
+def report():
+    bundled = len(read(os.path.join(DATA, "DGPSSites.csv")).splitlines())
+    earlier = earlier_catalogue()
+    with Scratch() as scratch:
+        def catalogue():
+            result = scratch.ctl("catalogue", "--json")
+            assert result.returncode == 0, result.stderr
+            answer = json.loads(result.stdout)
+            assert list(answer) == REPORT_KEYS and answer["schema"] == 1, answer
+            return answer
+
+        answer = catalogue()  # no prefix
+        assert answer["source"] == "bundled" and answer["file"] is None and answer["stations"] == bundled, answer
+        assert answer["checked"] == "2026-12-25" and answer["windows_copy"] == "missing"
+        left = {(service["country"], service["station"]): service["stations"] for service in answer["left_out"]}
+        assert left == {("Canada", None): 19, ("Norway", None): 13, ("Puerto Rico", "Isabela"): 1}, left
+        assert all(service["source"] and service["ended"] <= answer["checked"] for service in answer["left_out"])
+        assert not os.path.exists(scratch.prefix), "the report makes no prefix"
+
+        scratch.put("Windows/DGPSSites.csv", earlier)
+        answer = catalogue()
+        assert answer["source"] == "Windows" and answer["file"] == "Windows/DGPSSites.csv", answer
+        assert answer["stations"] == 244 and answer["windows_copy"] == "earlier" and answer["replaced_at_next_start"]
+        text = expect_ok(scratch.ctl("catalogue"))
+        assert "earlier release's catalogue: the next start of the program replaces it" in text, text
+
+        scratch.put("Windows/DGPSSites.csv", b"garbage\n")
+        answer = catalogue()
+        assert answer["source"] == "bundled" and answer["windows_copy"] == "changed", answer
+        assert answer["files_passed_over"] == [{"file": "Windows/DGPSSites.csv", "reason": "no site in it"}], answer
+
+        scratch.put("MyDevice/Mine/DGPSSites.csv", b"Europe,Germany,Mine,100,300000,1,2\nnot a site\n")
+        answer = catalogue()
+        assert (answer["source"], answer["file"]) == ("MyDevice", "MyDevice/Mine/DGPSSites.csv"), answer
+        assert (answer["stations"], answer["lines"], answer["lines_passed_over"]) == (1, 2, 1), answer
+        text = expect_ok(scratch.ctl("catalogue"))
+        assert text.startswith("Catalogue: MyDevice/Mine/DGPSSites.csv (your own)\nStations: 1 (2 lines, 1 passed")
+
+
+def expect_ok(result):
+    assert result.returncode == 0, result.stderr
+    return result.stdout
+
+
 # --- upgrade ---------------------------------------------------------------------
 
 def start_ostrel(env):
@@ -328,5 +380,5 @@ def upgrade():
 
 
 if __name__ == "__main__":
-    {"generated": generated, "queries": queries, "passed_over": passed_over, "upgrade": upgrade}[SCENARIO]()
+    {"generated": generated, "queries": queries, "passed_over": passed_over, "report": report, "upgrade": upgrade}[SCENARIO]()
     print("passed")
