@@ -13,6 +13,7 @@ namespace ctl {
 void LoadCatalogue(kvCSiteCatalogue& catalogue) {
     static const std::string bundled = DataFileText("DGPSSites.csv", BundledCatalogue());
     kvCSiteCatalogue::SetBundledSiteFile(bundled);
+    BundledAbout();  // the earlier names a restore of the settings reads through
     catalogue.LoadSiteList();
     for (const auto& [path, reason] : catalogue.passedOver)
         std::fprintf(stderr, "ostrel-ctl: passed over %s: %s\n", DevicePathText(path).c_str(),
@@ -27,8 +28,12 @@ std::string DevicePathText(const std::wstring& devicePath) {
 }
 
 const kvSCatalogueAbout& BundledAbout() {
-    static const kvSCatalogueAbout about = ParseCatalogueAbout(BundledCatalogueAbout());
-    return about;
+    static const bool set = [] {
+        SetCarriedCatalogueAbout(BundledCatalogueAbout());
+        return true;
+    }();
+    (void)set;
+    return CarriedCatalogueAbout();
 }
 
 SitePositions LoadSitePositions() {

@@ -9,6 +9,7 @@
 #include "app/start_refusal.h"
 #include "pages/shell.h"
 #include "data/bundled_catalogue.h"
+#include "sites/catalogue_about.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 #include "platform/window/frontend.h"
@@ -58,6 +59,7 @@ int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::functio
         return 1;
     }
     kvCSiteCatalogue::SetBundledSiteFile(BundledCatalogue());
+    SetCarriedCatalogueAbout(BundledCatalogueAbout());
     BeaconManager();
     kvSetWindowFrontend(&frontend);
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);

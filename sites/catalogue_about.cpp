@@ -19,6 +19,8 @@ std::vector<std::wstring> TabFields(std::string_view line) {
 
 bool Same(const wchar_t* text, const std::wstring& name) { return text && name == text; }
 
+kvSCatalogueAbout carriedAbout;
+
 }  // namespace
 
 kvSCatalogueAbout ParseCatalogueAbout(std::string_view text) {
@@ -57,3 +59,7 @@ const kvSSiteNames* kvSCatalogueAbout::RenamedSite(const wchar_t* region, const 
             return &rename.now;
     return nullptr;
 }
+
+void SetCarriedCatalogueAbout(std::string_view text) { carriedAbout = ParseCatalogueAbout(text); }
+
+const kvSCatalogueAbout& CarriedCatalogueAbout() { return carriedAbout; }

@@ -43,6 +43,11 @@ struct kvSCatalogueAbout {
     const kvSSiteNames* RenamedSite(const wchar_t* region, const wchar_t* country, const wchar_t* beacon) const;
 };
 
+// The facts of the catalogue the program carries, set once at start before
+// any thread reads them; empty until then.
+void SetCarriedCatalogueAbout(std::string_view text);
+const kvSCatalogueAbout& CarriedCatalogueAbout();
+
 // Lines of tab-separated fields (see make_catalogue.py); a line it does not
 // know is skipped.
 kvSCatalogueAbout ParseCatalogueAbout(std::string_view text);

@@ -147,6 +147,8 @@ def generated():
     # Every catalogue this repository bundled before is known by its hash.
     hashes = earlier_hashes()
     assert hashlib.sha256(earlier_catalogue()).hexdigest() in hashes
+    fixture = os.path.join(os.path.dirname(DATA), "tests", "unit", "app", "catalogue_ac86a8b.csv")
+    assert read(fixture) == earlier_catalogue(), "the restore test's fixture is what release ac86a8b bundled"
     root = os.path.dirname(os.path.abspath(DATA))
     history = subprocess.run(["git", "-C", root, "log", "--format=%H", "--", "data/DGPSSites.csv"],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)

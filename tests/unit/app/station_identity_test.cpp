@@ -17,26 +17,6 @@
 
 namespace {
 
-// What a restored site must give back.
-struct SiteFields {
-    std::wstring region, country, beacon;
-    double frequency;
-    int mskRate;
-    int stationId;
-    bool operator==(const SiteFields&) const = default;
-};
-
-SiteFields FieldsOf(const kvCBeaconSite& site) {
-    return {TextOf(site.GetRegion()), TextOf(site.GetCountry()), TextOf(site.GetBeacon()),
-            site.GetFrequency(),      site.GetMskRate(),         site.GetStationId()};
-}
-
-std::string Describe(const SiteFields& site) {
-    return WideToUtf8(site.region + L"/" + site.country + L"/" + site.beacon) + " " +
-           std::to_string(site.frequency) + " kHz " + std::to_string(site.mskRate) + " bps id " +
-           std::to_string(site.stationId);
-}
-
 class BundledStations : public ::testing::Test {
 protected:
     void SetUp() override {
