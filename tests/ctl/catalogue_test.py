@@ -359,6 +359,19 @@ def upgrade():
             stop_ostrel(pid, terminal)
         assert read(windows) == edited
 
+    # A copy with no site in it is kept, passed over, and the bundled one loaded.
+    with Scratch() as scratch:
+        windows = scratch.put("Windows/DGPSSites.csv", b"\x00garbage\n")
+        pid, terminal = start_ostrel(scratch.env)
+        try:
+            said = lambda: os.path.exists(scratch.log) and b"loading the bundled catalogue" in read(scratch.log)  # noqa
+            wait_until(said, "the bundled catalogue loaded")
+            log = read(scratch.log).decode("utf-8", "replace")
+            assert "no site in \\Windows\\DGPSSites.csv" in log and "file not found" not in log, log
+        finally:
+            stop_ostrel(pid, terminal)
+        assert read(windows) == b"\x00garbage\n"
+
     # Readers that start while ostrel replaces the copy read a whole catalogue.
     old_count, new_count = len(earlier.splitlines()), len(bundled.splitlines())
     with Scratch() as scratch:
