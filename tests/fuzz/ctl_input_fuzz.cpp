@@ -7,6 +7,8 @@
 #include "ctl/option_values.h"
 #include "ctl/site_positions.h"
 #include "ctl/status_reading.h"
+#include "platform/kernel/name_fold.h"
+#include "platform/kernel/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -19,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ctl::ParsePosition(text, position)) (void)ctl::DistanceKm(position, {0.0, 0.0});
     double kHz = 0.0;
     (void)ctl::ParseKilohertz(text, kHz);
+    (void)FoldName(Utf8ToWide(text));  // names typed for --name, --country, tune site
     return 0;
 }
