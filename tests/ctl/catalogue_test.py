@@ -142,7 +142,11 @@ def generated():
             assert name not in placed, name
         else:
             assert distance_km(placed[name], entry["value"].split()) < 50, (name, placed[name])
-    assert 25.5 < float(placed["Bahrain"][0]) < 26.5
+    # Within 50 km of the places the checked facts give.
+    facts = {"Bahrain": (26.1, 50.65), "Bintulu": (3.18, 113.0), "Da Nang": (16.1, 108.2), "Quseir": (26.1, 34.27),
+             "Agigea": (44.1, 28.6)}
+    for name, place in facts.items():
+        assert distance_km(placed[name], place) < 50, (name, placed[name])
 
     # Every catalogue this repository bundled before is known by its hash.
     hashes = earlier_hashes()
@@ -218,6 +222,9 @@ def queries():
         # A frequency the name lacks: the frequencies it has.
         result = scratch.ctl("tune", "site", "shepelevsky", "--frequency", "300.0")
         assert result.returncode == 2 and "its frequencies are 311.0, 298.5 kHz" in result.stderr, result.stderr
+        # The site is found by its earlier country name; only the port is missing (exit 1, not 2).
+        result = scratch.ctl("tune", "site", "helgoland", "--country", "Federal Republic of Germany")
+        assert result.returncode == 1 and "no site" not in result.stderr, result.stderr
         result = scratch.ctl("tune", "site", "Atlantis")
         assert result.returncode == 2 and "no site named 'Atlantis'" in result.stderr, result.stderr
 
