@@ -144,7 +144,13 @@ bool UpdateCatalogueCopy(const std::string& windows, std::string_view bundled, s
         Record(windows, bundled);
         return true;
     case kvECatalogueCopy::Earlier:
-        if (!PutInPlace(windows, copyPath, bundled, true, problem)) return false;
+        // The earlier copy still serves: a prefix that cannot be written
+        // (read-only, full) starts with it as it did before.
+        if (!PutInPlace(windows, copyPath, bundled, true, problem)) {
+            NKDbgPrintfW(L"[DGPS] prefix: %s, the earlier catalogue stays\n", Utf8ToWide(problem).c_str());
+            problem.clear();
+            return true;
+        }
         NKDbgPrintfW(L"[DGPS] prefix: %s was an earlier release's catalogue, replaced by the bundled one\n",
                      Utf8ToWide(copyPath).c_str());
         Record(windows, bundled);

@@ -23,6 +23,7 @@ kvECatalogueCopy ExamineCatalogueCopy(const std::string& windows, std::string_vi
 // it wrote. Every write goes to a file of this process's own first, synced,
 // then renamed (or linked, for a copy that is missing, so one that appeared
 // meanwhile stays), so a reader sees the old file or the new one whole.
-// FALSE, with the reason in problem, when the copy cannot be put in place.
+// FALSE, with the reason in problem, when a missing copy cannot be put in
+// place; an earlier copy that cannot be replaced stays, with a debug line.
 bool UpdateCatalogueCopy(const std::string& windows, std::string_view bundled, std::string_view earlierHashes,
                          std::string& problem);

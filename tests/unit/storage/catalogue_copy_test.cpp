@@ -14,6 +14,7 @@
 #include "platform/storage/catalogue_copy.h"
 #include "platform/storage/prefix.h"
 #include "platform/storage/sha256.h"
+#include "tests/support/small_tmpfs.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -88,6 +89,23 @@ TEST(CatalogueCopy, MyDeviceIsNeverWritten) {
     WriteFileText(prefix.Path() + "/MyDevice/DGPSSites.csv", kEarlier);
     ASSERT_TRUE(EnsurePrefix(kBundled, Sha256Hex(kEarlier)));
     EXPECT_EQ(ReadFileText(prefix.Path() + "/MyDevice/DGPSSites.csv"), kEarlier);
+}
+
+// A prefix that cannot be written starts with the earlier copy, as before.
+TEST(CatalogueCopy, AnEarlierCopyThatCannotBeReplacedStays) {
+    TempPrefix prefix;
+    SmallTmpfs disk(prefix.Path() + "/small", 1 << 20);
+    if (!disk.Available()) GTEST_SKIP() << disk.Why();
+    ::setenv("OSTREL_PREFIX", disk.Path().c_str(), 1);
+    for (const char* folder : {"/MyDevice", "/Windows", "/dosdevices", "/objects"})
+        std::filesystem::create_directories(disk.Path() + folder);
+    WriteFileText(disk.Path() + "/Windows/DGPSSites.csv", kEarlier);
+    ASSERT_TRUE(disk.SetReadOnly(true));
+    std::string problem;
+    EXPECT_TRUE(EnsurePrefix(kBundled, Sha256Hex(kEarlier), &problem)) << problem;
+    EXPECT_EQ(ReadFileText(disk.Path() + "/Windows/DGPSSites.csv"), kEarlier);
+    EXPECT_NE(prefix.DebugLog().find("Read-only file system, the earlier catalogue stays"), std::string::npos)
+        << prefix.DebugLog();
 }
 
 // Readers that open the copy while starts replace it see one file or the
