@@ -120,20 +120,31 @@ void kvCBeaconManager::GetRegistrySettings() {
     // Start runs this before the worker threads exist, so holding the lock
     // across the reads below keeps no one waiting.
     std::lock_guard lock(stateLock);
-    // A station the catalogue knows wins over the site values stored with it;
-    // they only tell apart the sites that share its identifier.
+    // The station the catalogue knows at the stored frequency and rate; the
+    // stored texts tell apart the sites that share its identifier.
     const WORD stationId = static_cast<WORD>(ReadRegistryDword(kSettingsKey, L"SID", 0) & 0xFFFF);
     kvSStoredSite stored;
     stored.hundredths = ReadRegistryDword(kSettingsKey, L"Frequency", 0);
+    stored.mskRate = static_cast<LONG>(ReadRegistryDword(kSettingsKey, L"MSK", 0) & 0xFF);
     stored.region = ReadRegistryString(kSettingsKey, L"Region", L"", text);
     stored.country = ReadRegistryString(kSettingsKey, L"Country", L"", text);
     stored.beacon = ReadRegistryString(kSettingsKey, L"Beacon", L"", text);
     if (!SelectStoredSite(stationId, stored)) {
         currentSite.SetFrequency(static_cast<double>(stored.hundredths) * 0.01);
-        currentSite.SetMskRate(ReadRegistryDword(kSettingsKey, L"MSK", 0) & 0xFF);
+        currentSite.SetMskRate(stored.mskRate);
         currentSite.SetRegion(stored.region.c_str());
         currentSite.SetCountry(stored.country.c_str());
         currentSite.SetBeacon(stored.beacon.c_str());
+        // A station the catalogue no longer has (its service ended): the
+        // saved frequency and rate stay, tuned as by frequency.
+        if (!stored.beacon.empty() || stationId != 0) {
+            NKDbgPrintfW(L"[DGPS] GetRegistrySettings: station %u %s (%s) is no longer in the catalogue; "
+                         L"keeping %u.%02u kHz at %ld bps, tuned by frequency\r\n",
+                         static_cast<unsigned>(stationId), stored.beacon.c_str(), stored.country.c_str(),
+                         static_cast<unsigned>(stored.hundredths / 100), static_cast<unsigned>(stored.hundredths % 100),
+                         static_cast<long>(stored.mskRate));
+            if (tuneMode == kTuneBySite) tuneMode = kTuneByFrequency;
+        }
     }
     frequency = currentSite.GetFrequency();
     mskRate = currentSite.GetMskRate();

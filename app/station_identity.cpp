@@ -6,8 +6,17 @@
 #include "app/beacon_manager.h"
 #include "sites/site_choice.h"
 
-BOOL kvCBeaconManager::SelectStoredSite(WORD stationId, const kvSStoredSite& stored) {
-    return SelectSite(ChooseStoredSite(catalogue.FindSitesById(stationId), stored));
+// The stored texts are read through the map of earlier names, so a station
+// saved with an earlier release's catalogue comes back as itself. A site is
+// the stored station only at the stored frequency and rate: an identifier
+// of a service that ended may now be another station's.
+BOOL kvCBeaconManager::SelectStoredSite(WORD stationId, const kvSStoredSite& saved) {
+    const kvSStoredSite stored = WithNamesOfNow(saved, CarriedCatalogueAbout());
+    kvCSiteList candidates;
+    for (kvCBeaconSite* site : catalogue.FindSitesById(stationId))
+        if (IsAtStoredFrequency(*site, stored)) candidates.push_back(site);
+    if (!candidates.empty()) return SelectSite(ChooseStoredSite(candidates, stored));
+    return SelectSite(FindStoredSiteByTexts(catalogue, stored));
 }
 
 BOOL kvCBeaconManager::SelectHeardSite(WORD stationId, double kHz, LONG bitRate) {

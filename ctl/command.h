@@ -10,6 +10,7 @@ enum ExitStatus : int {
     kDone = 0,
     kFailed = 1,    // the receiver did not answer, or the port failed
     kBadUsage = 2,
+    kNothingMatched = 3,  // a filter that matches no site
     kNoPrefix = 4,  // a command that needs the prefix, and there is none
 };
 
@@ -27,11 +28,13 @@ struct Command {
 
 int RunPorts(const GlobalOptions& global, int argc, char** argv);
 int RunSites(const GlobalOptions& global, int argc, char** argv);
+int RunCatalogue(const GlobalOptions& global, int argc, char** argv);
 int RunTune(const GlobalOptions& global, int argc, char** argv);
 int RunStatus(const GlobalOptions& global, int argc, char** argv);
 
 extern const char kPortsHelp[];
 extern const char kSitesHelp[];
+extern const char kCatalogueHelp[];
 extern const char kTuneHelp[];
 extern const char kStatusHelp[];
 

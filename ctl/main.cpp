@@ -22,6 +22,7 @@ SYNOPSIS
     ostrel-ctl [--port PORT] [--output-port PORT] COMMAND [OPTION]...
       ports [--json]
       sites [--region R] [--country C] [--name TEXT] [--near LAT,LON] [--limit N] [--json]
+      catalogue [--json]
       tune auto | tune frequency KHZ RATE | tune site NAME [--country C] [--frequency KHZ] [--interval S]
       status [--json] [--follow] [--count N] [--timeout S]
     ostrel-ctl --help | --version
@@ -44,13 +45,15 @@ OPTIONS
 EXIT STATUS
     0 done (also when standard output closes early, as with | head), 1 the
     receiver did not answer or the port failed (one line on standard error
-    says why), 2 bad usage, or a site name that is not unique, 4 the prefix
-    does not exist and the command needs it (ports, or a COMn: port).
+    says why), 2 bad usage, or a site name that is not unique, 3 nothing
+    matched (sites: the filters match no site), 4 the prefix does not exist
+    and the command needs it (ports, or a COMn: port).
 )";
 
 const ctl::Command kCommands[] = {
     {"ports", ctl::RunPorts, ctl::kPortsHelp},
     {"sites", ctl::RunSites, ctl::kSitesHelp},
+    {"catalogue", ctl::RunCatalogue, ctl::kCatalogueHelp},
     {"tune", ctl::RunTune, ctl::kTuneHelp},
     {"status", ctl::RunStatus, ctl::kStatusHelp},
 };

@@ -8,13 +8,13 @@
 
 namespace ctl {
 
-namespace {
-
 std::string Kilohertz(double kHz) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", kHz);
     return text;
 }
+
+namespace {
 
 std::string StationIds(const kvCBeaconSite& site) {
     std::string ids;

@@ -21,5 +21,6 @@ std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance);
 // "Helgoland (Federal Republic of Germany, 298.5 kHz, 100 bps)"
 std::string SiteSummary(const kvCBeaconSite& site);
 std::string Utf8(const wchar_t* text);
+std::string Kilohertz(double kHz);  // "298.5"
 
 }  // namespace ctl

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
+
+#include "ctl/site_source.h"
+#include "platform/kernel/name_fold.h"
 
 namespace ctl {
 
@@ -10,22 +12,34 @@ namespace {
 
 constexpr double kFrequencyToleranceKHz = 0.05;
 
-std::wstring Folded(const wchar_t* text) {
-    std::wstring folded = text ? text : L"";
-    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return folded;
+std::wstring Folded(const wchar_t* text) { return FoldName(text ? text : L""); }
+
+// A country's earlier formal name still finds it, so scripts written
+// against it keep working.
+bool SameCountry(const wchar_t* text, const std::wstring& name) {
+    return SameName(text, name) || SameName(text, BundledAbout().CountryNow(name));
 }
 
 std::wstring Text(const wchar_t* text) { return text ? text : L""; }
 
 bool Matches(const kvCBeaconSite& site, const SiteFilter& filter) {
     if (filter.region && !SameName(site.GetRegion(), *filter.region)) return false;
-    if (filter.country && !SameName(site.GetCountry(), *filter.country)) return false;
+    if (filter.country && !SameCountry(site.GetCountry(), *filter.country)) return false;
     if (filter.namePart && !ContainsName(site.GetBeacon(), *filter.namePart)) return false;
     if (filter.exactName && !SameName(site.GetBeacon(), *filter.exactName)) return false;
     if (filter.frequencyKHz && std::fabs(site.GetFrequency() - *filter.frequencyKHz) > kFrequencyToleranceKHz)
         return false;
     return true;
+}
+
+// A site file of the user's may still carry the names of an earlier
+// release: those find the position as today's names do.
+std::optional<Position> PositionOf(const kvCBeaconSite& site, const SitePositions& positions) {
+    if (auto at = positions.Find(Text(site.GetCountry()), Text(site.GetBeacon()), site.GetFrequency())) return at;
+    if (const kvSSiteNames* now = BundledAbout().RenamedSite(site.GetRegion(), site.GetCountry(), site.GetBeacon()))
+        return positions.Find(now->country, now->beacon, site.GetFrequency());
+    return positions.Find(BundledAbout().CountryNow(Text(site.GetCountry())), Text(site.GetBeacon()),
+                          site.GetFrequency());
 }
 
 }  // namespace
@@ -43,8 +57,7 @@ std::vector<SiteRow> QuerySites(const kvCSiteCatalogue& catalogue, const SitePos
         if (!Matches(*site, filter)) continue;
         SiteRow row{site, std::nullopt};
         if (filter.near) {
-            if (const auto at = positions.Find(Text(site->GetCountry()), Text(site->GetBeacon()), site->GetFrequency()))
-                row.distanceKm = DistanceKm(*filter.near, *at);
+            if (const auto at = PositionOf(*site, positions)) row.distanceKm = DistanceKm(*filter.near, *at);
         }
         rows.push_back(row);
     }

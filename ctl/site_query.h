@@ -1,6 +1,7 @@
 #pragma once
-// Picking sites out of the catalogue: by region and country (whole names)
-// and by a part of the beacon's name, all without regard to letter case;
+// Picking sites out of the catalogue: by region and country (whole names,
+// or a country's earlier name) and by a part of the beacon's name, all
+// without regard to letter case or accents (name_fold.h);
 // ranked by great-circle distance from a place when one is given, sites
 // without a known position last, in catalogue order.
 #include <optional>
@@ -30,7 +31,7 @@ struct SiteRow {
 std::vector<SiteRow> QuerySites(const kvCSiteCatalogue& catalogue, const SitePositions& positions,
                                 const SiteFilter& filter);
 
-// Letter case ignored in the user's locale.
+// Letter case and accents ignored.
 bool SameName(const wchar_t* text, const std::wstring& name);
 bool ContainsName(const wchar_t* text, const std::wstring& part);
 

@@ -1,18 +1,39 @@
 #include "ctl/site_source.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "ctl/data_files.h"
 #include "data/bundled_catalogue.h"
 #include "data/bundled_site_positions.h"
-#include "platform/storage/file.h"
+#include "platform/kernel/text.h"
 
 namespace ctl {
 
 void LoadCatalogue(kvCSiteCatalogue& catalogue) {
-    if (catalogue.LoadSiteList() && !catalogue.allSites.empty()) return;
-    catalogue.ClearSiteList();
-    const std::string text = DataFileText("DGPSSites.csv", BundledCatalogue());
-    kvCFile file;
-    if (file.OpenMemory(text)) catalogue.LoadSiteRecords(file, L"(bundled) DGPSSites.csv");
+    static const std::string bundled = DataFileText("DGPSSites.csv", BundledCatalogue());
+    kvCSiteCatalogue::SetBundledSiteFile(bundled);
+    BundledAbout();  // the earlier names a restore of the settings reads through
+    catalogue.LoadSiteList();
+    for (const auto& [path, reason] : catalogue.passedOver)
+        std::fprintf(stderr, "ostrel-ctl: passed over %s: %s\n", DevicePathText(path).c_str(),
+                     WideToUtf8(reason).c_str());
+}
+
+std::string DevicePathText(const std::wstring& devicePath) {
+    std::string text = WideToUtf8(devicePath);
+    if (!text.empty() && text.front() == '\\') text.erase(0, 1);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+const kvSCatalogueAbout& BundledAbout() {
+    static const bool set = [] {
+        SetCarriedCatalogueAbout(BundledCatalogueAbout());
+        return true;
+    }();
+    (void)set;
+    return CarriedCatalogueAbout();
 }
 
 SitePositions LoadSitePositions() {

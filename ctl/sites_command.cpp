@@ -22,7 +22,9 @@ SYNOPSIS
 DESCRIPTION
     Lists the catalogue the program loads: the DGPSSites.csv it finds in the
     prefix (MyDevice/ first, then Windows/), or the bundled catalogue when
-    there is no prefix or no site file. One line per site: region, country,
+    there is no prefix or no site file. A site file with no site in it is
+    passed over, as the program passes it over, with one line on standard
+    error. One line per site: region, country,
     beacon, frequency in kHz, MSK bit rate in bps and station ids.
 
     With --near, the great-circle distance in km is added and the nearest
@@ -30,9 +32,12 @@ DESCRIPTION
     distance. Positions come from the bundled DGPSSitePositions.tsv.
 
 OPTIONS
-    --region R      only sites of region R (whole name, any letter case)
-    --country C     only sites of country C (whole name, any letter case)
-    --name TEXT     only beacons whose name contains TEXT (any letter case)
+    --region R      only sites of region R (whole name)
+    --country C     only sites of country C (whole name, or the country's
+                    earlier formal name, such as Federal Republic of Germany)
+    --name TEXT     only beacons whose name contains TEXT
+                    Names match in any letter case and without regard to
+                    accents: goteborg finds Göteborg, gross finds Groß.
     --near LAT,LON  rank by distance from LAT degrees north (-90 to 90),
                     LON degrees east (-180 to 180; negative for south and
                     west), e.g. 53.55,9.99 or, as map sites copy it,
@@ -45,11 +50,12 @@ OPTIONS
     --help          print this help
 
 EXIT STATUS
-    0 the list was printed (it may be empty), 2 bad usage.
+    0 the list was printed, 2 bad usage, 3 nothing matched the filters (one
+    line on standard error says so).
 
 EXAMPLES
     ostrel-ctl sites --near 53.55,9.99 --limit 5
-    ostrel-ctl sites --country 'Federal Republic of Germany' --json | jq -r '.[].beacon'
+    ostrel-ctl sites --country Germany --json | jq -r '.[].beacon'
 )";
 
 namespace {
@@ -84,6 +90,10 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
     kvCSiteCatalogue catalogue;
     LoadCatalogue(catalogue);
     std::vector<SiteRow> rows = QuerySites(catalogue, LoadSitePositions(), filter);
+    if (rows.empty() && (filter.region || filter.country || filter.namePart)) {
+        std::fprintf(stderr, "ostrel-ctl sites: nothing matched (ostrel-ctl sites lists the catalogue)\n");
+        return kNothingMatched;
+    }
     if (limit > 0 && rows.size() > static_cast<std::size_t>(limit)) rows.resize(static_cast<std::size_t>(limit));
 
     if (json) {

@@ -90,6 +90,19 @@ int ChooseSite(const ParsedCommandLine& line, const std::string& name, TuneReque
     kvCSiteCatalogue catalogue;
     LoadCatalogue(catalogue);
     const std::vector<SiteRow> rows = QuerySites(catalogue, SitePositions(), filter);
+    if (rows.empty() && filter.frequencyKHz) {
+        // The name is known, only not at that frequency: say which it has.
+        SiteFilter byName = filter;
+        byName.frequencyKHz.reset();
+        const std::vector<SiteRow> named = QuerySites(catalogue, SitePositions(), byName);
+        if (!named.empty()) {
+            std::string frequencies;
+            for (const SiteRow& row : named)
+                frequencies += (frequencies.empty() ? "" : ", ") + Kilohertz(row.site->GetFrequency());
+            return UsageError("tune", "'" + name + "' has no site at " + Kilohertz(*filter.frequencyKHz) +
+                                          " kHz; its frequencies are " + frequencies + " kHz");
+        }
+    }
     if (rows.empty()) return UsageError("tune", "no site named '" + name + "' (ostrel-ctl sites --name lists them)");
     if (rows.size() > 1) {
         std::fprintf(stderr, "ostrel-ctl tune: %zu sites are named '%s'; choose one with %s:\n", rows.size(),

@@ -2,14 +2,16 @@
 """Writes DGPSSitePositions.tsv, the positions of the bundled catalogue's sites.
 
 Use:
-    python3 data/make_site_positions.py beacon-facts.tsv data/DGPSSites.csv \\
-        > data/DGPSSitePositions.tsv
+    python3 data/make_site_positions.py data/beacon-almanac.tsv data/catalogue_corrections.tsv \\
+        data/DGPSSites.csv > data/DGPSSitePositions.tsv
 
-The almanac's position column holds WKT, "POINT (lon lat)" in degrees. A site
-of the catalogue is matched to the almanac row that gives the same line of
-the catalogue (make_catalogue.py), so country, name and frequency agree
-exactly as the site file has them; station ids are not unique and take no
-part. The output is tab-separated UTF-8 with LF line ends and a header line:
+The almanac's position column holds WKT, "POINT (lon lat)" in degrees; the
+corrections table mends a wrong one or says it is unknown (then the site has
+no position rather than a wrong one). A site of the catalogue is matched to
+the almanac row that gives the same line of the catalogue (make_catalogue.py),
+so country, name and frequency agree exactly as the site file has them;
+station ids are not unique and take no part. The output is tab-separated
+UTF-8 with LF line ends and a header line:
 
     country  beacon  frequency_hz  latitude  longitude
 
@@ -17,24 +19,11 @@ in the catalogue's order, one line per site that has a position. The site-file
 reader never reads this file; ostrel-ctl ranks sites by distance with it.
 A summary goes to standard error.
 """
-import re
 import sys
 
-from make_catalogue import read_almanac, site_line
+from make_catalogue import Corrections, catalogue, read_almanac
 
-POINT = re.compile(r"^\s*POINT\s*\(\s*(-?\d+(?:\.\d+)?)\s+(-?\d+(?:\.\d+)?)\s*\)\s*$")
 COLUMNS = ("country", "beacon", "frequency_hz", "latitude", "longitude")
-
-
-def position(text):
-    """(latitude, longitude) of a WKT point, or None when there is none."""
-    found = POINT.match(text or "")
-    if not found:
-        return None
-    longitude, latitude = found.group(1), found.group(2)
-    if not (-90 <= float(latitude) <= 90 and -180 <= float(longitude) <= 180):
-        return None
-    return latitude, longitude
 
 
 def site_key(line):
@@ -44,19 +33,18 @@ def site_key(line):
 
 
 def main(arguments):
-    if len(arguments) != 3:
-        sys.stderr.write("usage: make_site_positions.py ALMANAC.tsv DGPSSites.csv > DGPSSitePositions.tsv\n")
+    if len(arguments) != 4:
+        sys.stderr.write("usage: make_site_positions.py ALMANAC.tsv CORRECTIONS.tsv DGPSSites.csv"
+                         " > DGPSSitePositions.tsv\n")
         return 2
-    rows = read_almanac(arguments[1])
-    with open(arguments[2], encoding="utf-8", newline="") as catalogue:
-        sites = [line.rstrip("\n") for line in catalogue if line.strip()]
+    entries = catalogue(read_almanac(arguments[1]), Corrections(arguments[2]))
+    with open(arguments[3], encoding="utf-8", newline="") as sites_file:
+        sites = [line.rstrip("\n") for line in sites_file if line.strip()]
 
     positions = {}
-    for row in rows:
-        line = site_line(row)
-        point = position(row.get("position_wkt", ""))
-        if line and point:
-            positions.setdefault(site_key(line), point)
+    for entry in entries:
+        if entry.line and entry.position:
+            positions.setdefault(site_key(entry.line), entry.position)
 
     out = sys.stdout.buffer
     out.write(("\t".join(COLUMNS) + "\n").encode("utf-8"))

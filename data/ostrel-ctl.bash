@@ -126,9 +126,10 @@ _ostrel_ctl() {
 
     local words
     case $command in
-        "") words="ports sites tune status --port --output-port --help --version" ;;
+        "") words="ports sites catalogue tune status --port --output-port --help --version" ;;
         ports) words="--json --help" ;;
         sites) words="--region --country --name --near --limit --json --help" ;;
+        catalogue) words="--json --help" ;;
         tune)
             case $sub in
                 "") words="auto frequency site --help" ;;

@@ -4,6 +4,8 @@
 #include <cwctype>
 #include <iterator>
 
+#include "platform/kernel/name_fold.h"
+
 namespace gui {
 namespace {
 
@@ -34,12 +36,9 @@ int NavigatedItem(Key key, const ControlState& list) {
 }
 
 // The next item after the selection whose text begins with the character,
-// letter case ignored, wrapping round; -1 for none.
+// letter case and accents ignored, wrapping round; -1 for none.
 int ItemStartingWith(const ControlState& list, wchar_t character) {
-    auto startsWith = [&](const std::wstring& text) {
-        return !text.empty() && std::towlower(static_cast<wint_t>(text.front())) ==
-                                    std::towlower(static_cast<wint_t>(character));
-    };
+    auto startsWith = [&](const std::wstring& text) { return SameFirstFoldedLetter(text, character); };
     const std::size_t count = list.items.size();
     const std::size_t after = list.selection < 0 ? count - 1 : static_cast<std::size_t>(list.selection);
     for (std::size_t offset = 1; offset <= count; ++offset)

@@ -9,6 +9,7 @@
 #include "app/start_refusal.h"
 #include "pages/shell.h"
 #include "data/bundled_catalogue.h"
+#include "sites/catalogue_about.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 #include "platform/window/frontend.h"
@@ -53,10 +54,12 @@ std::optional<int> HandleArguments(int argc, char** argv, const char* name, cons
 int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::function<void()>& endFrontend) {
     InitTextLocale();
     std::string problem;
-    if (!EnsurePrefix(BundledCatalogue(), &problem)) {
+    if (!EnsurePrefix(BundledCatalogue(), EarlierBundledCatalogueHashes(), &problem)) {
         std::fprintf(stderr, "%s: %s\n", name, problem.c_str());
         return 1;
     }
+    kvCSiteCatalogue::SetBundledSiteFile(BundledCatalogue());
+    SetCarriedCatalogueAbout(BundledCatalogueAbout());
     BeaconManager();
     kvSetWindowFrontend(&frontend);
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);

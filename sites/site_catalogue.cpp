@@ -50,6 +50,8 @@ private:
     HANDLE search;
 };
 
+std::string_view bundledSiteFile;
+
 void ReportTooLong(const wchar_t* head, const wchar_t* tail) {
     NKDbgPrintfW(L"[DGPS] FindSiteFile: path too long, skipped %s%s\n\r", head, tail);
 }
@@ -65,11 +67,22 @@ void kvCSiteCatalogue::SetMessageContext(kvIUserMessages* userMessages, const wc
     caption = messageCaption;
 }
 
+void kvCSiteCatalogue::SetBundledSiteFile(std::string_view text) { bundledSiteFile = text; }
+
 BOOL kvCSiteCatalogue::LoadSiteList() {
+    passedOver.clear();
+    loadedPath.clear();
     for (const wchar_t* root : kSearchRoots)
         if (FindSiteFile(root)) return TRUE;
-    NKDbgPrintfW(L"[DGPS] LoadSiteList: file not found in %s or %s\n\r", kSearchRoots[0], kSearchRoots[1]);
-    return FALSE;
+    const wchar_t* what = passedOver.empty() ? L"file not found" : L"no usable site file";
+    if (bundledSiteFile.empty()) {
+        NKDbgPrintfW(L"[DGPS] LoadSiteList: %s in %s or %s\n\r", what, kSearchRoots[0], kSearchRoots[1]);
+        return FALSE;
+    }
+    NKDbgPrintfW(L"[DGPS] LoadSiteList: %s in %s or %s, loading the bundled catalogue\n\r", what, kSearchRoots[0],
+                 kSearchRoots[1]);
+    kvCFile file;
+    return file.OpenMemory(bundledSiteFile) && LoadSiteRecords(file, kBundledPath);
 }
 
 BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
@@ -104,6 +117,7 @@ BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
             const BOOL loaded = LoadBeaconListFile(path);
             if (!loaded || allSites.size() > sitesBefore) return loaded;
             NKDbgPrintfW(L"[DGPS] FindSiteFile: no site in %s, searching on\n\r", path);
+            RecordPassedOver(path, L"no site in it");
             continue;
         }
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
@@ -116,8 +130,16 @@ BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
     return 0;
 }
 
+void kvCSiteCatalogue::RecordPassedOver(const wchar_t* path, const wchar_t* reason) {
+    try {
+        passedOver.push_back({path, reason});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void kvCSiteCatalogue::ReportOpenFailure(const wchar_t* path) {
     NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: failed to load %s\n\r", path);
+    RecordPassedOver(path, L"cannot be read");
     if (!messages) return;
     wchar_t text[256];
     if (messages->LoadText(IDS_SITE_FILE_OPEN_FAILED, text, static_cast<int>(std::size(text))) == 0)
@@ -143,10 +165,18 @@ BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     kvSSiteFields fields;
     kvSLoadCaches caches;
     BOOL more = TRUE;
+    std::size_t records = 0;
     while (more) {
         more = ReadSiteFields(file, fields);
+        if (fields.stored > 1 || (fields.stored == 1 && fields.length[0] > 0)) ++records;
         AddRecord(fields, caches);
     }
+    try {
+        loadedPath = path;
+    } catch (const std::bad_alloc&) {
+    }
+    loadedRecords = records;
+    loadedSites = allSites.size() - sitesBefore;
     // ReadRecord stops early only at an over-long field; say where it stopped.
     unsigned char next = 0;
     if (file.Read(&next, 1) != 0)

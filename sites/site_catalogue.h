@@ -48,7 +48,13 @@ public:
     // messages only the debug line says so.
     void SetMessageContext(kvIUserMessages* messages, const wchar_t* const* caption);
 
-    // Searches "\MyDevice", then "\Windows"; TRUE when a site file was loaded.
+    // The catalogue the program carries, loaded when neither folder has a
+    // site file with a site in it. Set once at start; text must outlive
+    // every catalogue.
+    static void SetBundledSiteFile(std::string_view text);
+    // Searches "\MyDevice", then "\Windows", then takes the bundled site
+    // file; TRUE when one was loaded. A site file with no site in it, or one
+    // that cannot be read, is passed over (in passedOver, with a debug line).
     BOOL LoadSiteList();
     // Depth first, in enumeration order; symbolic links to directories are
     // not followed. Non-zero when the site file was found and loaded.
@@ -67,12 +73,23 @@ public:
     // The list lives until ClearSiteList.
     const kvCSiteList& FindSitesById(DWORD id) const;
 
+    struct kvSPassedOver {
+        std::wstring path;
+        const wchar_t* reason;
+    };
+    std::vector<kvSPassedOver> passedOver;  // by the last LoadSiteList
+    std::wstring loadedPath;                // the file it loaded; empty: none
+    std::size_t loadedRecords = 0;          // non-empty lines of the files loaded
+    std::size_t loadedSites = 0;            // of which were sites
+    static constexpr wchar_t kBundledPath[] = L"(bundled) DGPSSites.csv";
+
     std::vector<kvCBeaconSite*> allSites;  // file order
     std::unordered_map<WORD, kvCSiteList> sitesById;
     kvCNameMap<std::unique_ptr<CountryMap>> sitesByRegion;
 
 private:
     void ReportOpenFailure(const wchar_t* path);
+    void RecordPassedOver(const wchar_t* path, const wchar_t* reason);
     struct kvSSitePlace {
         const wchar_t* region;
         const wchar_t* country;

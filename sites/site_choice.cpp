@@ -48,3 +48,27 @@ const kvCBeaconSite* ChooseHeardSite(const kvCSiteList& sites, double kHz, LONG 
     }
     return best ? best : sites.back();
 }
+
+kvSStoredSite WithNamesOfNow(const kvSStoredSite& stored, const kvSCatalogueAbout& about) {
+    kvSStoredSite now = stored;
+    if (const kvSSiteNames* names =
+            about.RenamedSite(stored.region.c_str(), stored.country.c_str(), stored.beacon.c_str())) {
+        now.region = names->region;
+        now.country = names->country;
+        now.beacon = names->beacon;
+    }
+    return now;
+}
+
+bool IsAtStoredFrequency(const kvCBeaconSite& site, const kvSStoredSite& stored) {
+    return HundredthsOfKilohertz(site.GetFrequency()) == stored.hundredths &&
+           (site.GetMskRate() & 0xFF) == (stored.mskRate & 0xFF);
+}
+
+const kvCBeaconSite* FindStoredSiteByTexts(const kvCSiteCatalogue& catalogue, const kvSStoredSite& stored) {
+    for (const kvCBeaconSite* site : catalogue.allSites)
+        if (SameText(site->GetRegion(), stored.region) && SameText(site->GetCountry(), stored.country) &&
+            SameText(site->GetBeacon(), stored.beacon) && IsAtStoredFrequency(*site, stored))
+            return site;
+    return nullptr;
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/kernel/win_types.h"
+#include "sites/catalogue_about.h"
 #include "sites/site_catalogue.h"
 
 // How far from a site's frequency a receiver still hears that site: a
@@ -27,7 +28,21 @@ struct kvSStoredSite {
     std::wstring country;
     std::wstring beacon;
     DWORD hundredths = 0;  // "Frequency"
+    LONG mskRate = 0;      // "MSK"
 };
+
+// The stored site as the catalogue names it now: texts saved under an
+// earlier release's names (about.RenamedSite) become today's.
+kvSStoredSite WithNamesOfNow(const kvSStoredSite& stored, const kvSCatalogueAbout& about);
+
+// Whether site is at the stored frequency and rate: a site named by the
+// stored identifier is the stored station only then (an identifier of an
+// ended service may now be another station's).
+bool IsAtStoredFrequency(const kvCBeaconSite& site, const kvSStoredSite& stored);
+
+// The site with the stored texts, frequency and rate (a station saved without
+// an identifier); none when the catalogue has no such site.
+const kvCBeaconSite* FindStoredSiteByTexts(const kvCSiteCatalogue& catalogue, const kvSStoredSite& stored);
 
 // The only site there is; else the one whose region, country and beacon name
 // are the stored ones (their frequency breaking a tie); else the one whose

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "platform/kernel/name_fold.h"
+
 namespace {
 
 const kvSPageView* ActivePage(const kvSUiView& view) {
@@ -44,14 +46,13 @@ int NavigatedIndex(kvEKey key, int current, int count) {
     return target;
 }
 
-// The next item after current whose text begins with character, wrapping.
+// The next item after current whose text begins with character, wrapping;
+// letter case and accents ignored (a typed "o" finds "\u00d8resund").
 int ItemStartingWith(const kvSControlView& list, wchar_t character, int current) {
     const int count = static_cast<int>(list.items.size());
-    const wint_t wanted = std::towlower(static_cast<wint_t>(character));
     for (int step = 1; step <= count; ++step) {
         int index = ((current < 0 ? -1 : current) + step + count) % count;
-        const std::wstring& text = list.items[static_cast<std::size_t>(index)].text;
-        if (!text.empty() && std::towlower(static_cast<wint_t>(text[0])) == wanted) return index;
+        if (SameFirstFoldedLetter(list.items[static_cast<std::size_t>(index)].text, character)) return index;
     }
     return -1;
 }

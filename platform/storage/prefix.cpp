@@ -15,6 +15,7 @@
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/descriptor.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/catalogue_copy.h"
 
 namespace {
 
@@ -71,51 +72,6 @@ bool UsePrivateDirectory(const std::string& path, std::string& problem) {
     return true;
 }
 
-bool WriteAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            if (count == 0) errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-// Puts the bundled catalogue in place when no file is there. It is written
-// whole under a private name of this process and then linked in, which never
-// replaces a file that appeared meanwhile (another first start, the user),
-// so every start sees no catalogue or a whole one.
-bool SeedCatalogue(const std::string& windows, std::string_view bundled, std::string& problem) {
-    const std::string catalogue = windows + "/DGPSSites.csv";
-    struct stat info{};
-    if (::lstat(catalogue.c_str(), &info) == 0) return true;
-    const std::string temporary = windows + "/.DGPSSites.csv." + std::to_string(::getpid()) + ".new";
-    ::unlink(temporary.c_str());  // left by a killed start of an earlier process with this id
-    {
-        kvCDescriptor file(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
-        if (file.Get() < 0) {
-            problem = SystemProblem("cannot write", temporary);
-            return false;
-        }
-        if (!WriteAll(file.Get(), bundled) || ::fsync(file.Get()) != 0) {
-            problem = SystemProblem("cannot write", temporary);
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    const bool linked = ::link(temporary.c_str(), catalogue.c_str()) == 0 || errno == EEXIST;
-    if (!linked) problem = SystemProblem("cannot put in place", catalogue);
-    ::unlink(temporary.c_str());
-    if (!linked) return false;
-    kvCDescriptor directory(::open(windows.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() >= 0) ::fsync(directory.Get());
-    return true;
-}
-
 // Device paths given to a tool on its command line, which open as ports of
 // their own name.
 std::mutex devicePathPortsLock;
@@ -136,6 +92,10 @@ void AddDevicePathPort(const std::string& path) {
 }
 
 BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem) {
+    return EnsurePrefix(bundledCatalogue, {}, problem);
+}
+
+BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string_view earlierCatalogueHashes, std::string* problem) {
     std::string why;
     auto fail = [&] {
         if (problem) *problem = why;
@@ -150,7 +110,7 @@ BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem) {
     const std::string run = root + "/run";
     struct stat info{};
     if (::lstat(run.c_str(), &info) == 0 && !UsePrivateDirectory(run, why)) return fail();
-    if (!SeedCatalogue(root + "/Windows", bundledCatalogue, why)) return fail();
+    if (!UpdateCatalogueCopy(root + "/Windows", bundledCatalogue, earlierCatalogueHashes, why)) return fail();
     return TRUE;
 }
 

@@ -16,11 +16,15 @@
 // dosdevices/ when missing (another start making them at the same moment is
 // no failure; the program links new serial devices at its start, see
 // serial_by_id.h). Seeds Windows/DGPSSites.csv with bundledCatalogue
-// when that file is missing. The prefix is the user's own: a folder of it
+// when that file is missing, and replaces it when it is an earlier
+// release's (earlierCatalogueHashes, see catalogue_copy.h). The prefix is the user's own: a folder of it
 // owned by another user is refused unless OSTREL_ALLOW_SHARED_PREFIX=1 (then
 // it is used as it is, with a debug line); one of the user's that group or
 // others may write has those bits cleared, with a debug line. FALSE, with
 // the reason in problem (when given), when the prefix cannot be made or used.
+BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string_view earlierCatalogueHashes,
+                  std::string* problem = nullptr);
+// The same without earlier hashes: only what this program recorded is replaced.
 BOOL EnsurePrefix(std::string_view bundledCatalogue, std::string* problem = nullptr);
 
 // Host path of a device path such as L"\\MyDevice\\DGPSSites.csv". Both '\'

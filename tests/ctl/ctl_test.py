@@ -158,8 +158,8 @@ USAGE_CASES = [
     ("interval too long", ["tune", "auto", "--interval", "101"], "--interval takes whole seconds from 0 to 100; 101 is too large"),
     ("site frequency off the band", ["tune", "site", "Zeven", "--frequency", "-1"], "--frequency takes a frequency from 283.5"),
     ("no such site", ["tune", "site", "Atlantis"], "no site named 'Atlantis'"),
-    ("shared name", ["tune", "site", "Shepelevskiy"], "2 sites are named 'Shepelevskiy'"),
-    ("shared name in one country", ["tune", "site", "shepelevskiy", "--country", "Russian Federation"],
+    ("shared name", ["tune", "site", "Shepelevsky"], "2 sites are named 'Shepelevsky'"),
+    ("shared name in one country", ["tune", "site", "shepelevsky", "--country", "Russian Federation"],
      "choose one with --frequency"),
     ("count of zero", ["status", "--count", "0"], "--count takes"),
     ("count beyond the limit", ["status", "--count", "2147483648"],
@@ -222,9 +222,10 @@ def sites():
         near = json.loads(expect(scratch.ctl("sites", "--near", "53.55,9.99", "--json"), 0).stdout)
         # As map sites copy a position.
         assert json.loads(expect(scratch.ctl("sites", "--near", "53.55, 9.99", "--json"), 0).stdout) == near
-        assert [site["beacon"] for site in near[:3]] == ["Zeven", "Helgoland", "Groβ Mohrdorf"], near[:3]
-        assert all(site["country"] == "Federal Republic of Germany" for site in near[:3])
-        distances = [site["distance_km"] for site in near]
+        assert [site["beacon"] for site in near[:3]] == ["Zeven", "Helgoland", "Groß Mohrdorf"], near[:3]
+        assert all(site["country"] == "Germany" for site in near[:3])
+        distances = [site["distance_km"] for site in near if site["distance_km"] is not None]
+        assert near[len(distances):] and all(site["distance_km"] is None for site in near[len(distances):])
         assert distances == sorted(distances) and 50 < distances[0] < 65, distances[:3]
         # South and west are negative: off the Brazilian coast the station there comes first.
         south = json.loads(expect(scratch.ctl("sites", "--near", "-18.0,-38.7", "--limit", "1", "--json"), 0).stdout)
@@ -235,10 +236,10 @@ def sites():
                                                "federal republic of germany", "--json"), 0).stdout)
         assert len(german) == 7 and {site["region"] for site in german} == {"Europe"}, german
         part = json.loads(expect(scratch.ctl("sites", "--name", "MOHR", "--json"), 0).stdout)
-        assert [site["beacon"] for site in part] == ["Groβ Mohrdorf"], part
+        assert [site["beacon"] for site in part] == ["Groß Mohrdorf"], part
         limited = expect(scratch.ctl("sites", "--near", "53.55,9.99", "--limit", "2"), 0).stdout.splitlines()
         assert len(limited) == 3 and limited[0].split()[-1] == "KM" and "Zeven" in limited[1], limited
-        assert json.loads(expect(scratch.ctl("sites", "--name", "no such beacon", "--json"), 0).stdout) == []
+        expect(scratch.ctl("sites", "--name", "no such beacon", "--json"), 3, "nothing matched")
 
         # The prefix's MyDevice file wins; a site the positions do not know comes last, without a distance.
         scratch.make_prefix(SITE_FILE)
@@ -604,7 +605,7 @@ def readme_examples():
         nearest = run(blocks[1])
         assert nearest.returncode == 0, nearest.stderr
         out = nearest.stdout.splitlines()
-        assert len(out) == 11 and "Zeven" in out[1] and out[6].startswith("Zeven (Federal Republic of Germany): 308"), out
+        assert len(out) == 11 and "Zeven" in out[1] and out[6].startswith("Zeven (Germany): 308"), out
 
         checked = run(blocks[2])
         assert checked.returncode == 0 and checked.stdout.endswith("\nlocked on Zeven\n"), (checked.stdout, checked.stderr)

@@ -9,6 +9,8 @@
 #include "ctl/option_values.h"
 #include "ctl/site_positions.h"
 #include "ctl/status_reading.h"
+#include "platform/kernel/name_fold.h"
+#include "platform/kernel/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -26,5 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)problem("--option", text);
     (void)ctl::KilohertzProblem("KHZ is", text);
     (void)ctl::BitRateProblem("RATE", text);
+    (void)FoldName(Utf8ToWide(text));  // names typed for --name, --country, tune site
     return 0;
 }

@@ -175,4 +175,22 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
     }
 }
 
+// A typed letter finds a name by its letter whatever its accent or case, as
+// ostrel-ctl matches names.
+TEST(InputMapper, ALetterJumpsPastAccentsAndCase) {
+    gui::UiState state = Page(kList, 0);
+    state.pages[1].controls[2].items = {L"", L"\u00c5land", L"Oostende", L"\u00d8resund", L"\u0141eba", L"\u00e6r\u00f8"};
+    const struct {
+        int selection;
+        wchar_t typed;
+        int expected;
+    } cases[] = {{0, L'a', 1}, {1, L'o', 2}, {2, L'O', 3}, {3, L'\u00f6', 2}, {0, L'l', 4}, {1, L'A', 5}, {0, L'\u00e6', 1}};
+    for (const auto& c : cases) {
+        state.pages[1].controls[2].selection = c.selection;
+        const Action action = gui::MapInput(KeyPress(Key::Character, c.typed), state);
+        EXPECT_EQ(action.index, c.expected) << "typed U+" << std::hex << static_cast<int>(c.typed) << " after "
+                                            << c.selection;
+    }
+}
+
 }  // namespace

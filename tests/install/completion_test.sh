@@ -52,9 +52,10 @@ while IFS='|' read -r legend line expected; do
     failures=$((failures + 1))
   fi
 done <<'CASES'
-commands|ostrel-ctl |--help --output-port --port --version ports sites status tune
+commands|ostrel-ctl |--help --output-port --port --version catalogue ports sites status tune
 a command by its start|ostrel-ctl st|status
 sites options|ostrel-ctl sites --|--country --help --json --limit --name --near --region
+catalogue options|ostrel-ctl catalogue --|--help --json
 no words for a value|ostrel-ctl sites --limit |
 tune modes|ostrel-ctl tune |--help auto frequency site
 after a port option|ostrel-ctl --port COM1: tune s|site

@@ -26,14 +26,16 @@ struct SettingsLine {
 };
 
 // Each value before differs from what the save writes: the stored station
-// has bits above the low 16 (saved without them), the site's values are
-// replaced by the catalogue's, both port names are too long to read (so
-// both ports save as "COM1:"), and "TuneMode" is a text, read as 0.
+// has bits above the low 16 (saved without them), its frequency is written
+// in upper-case hex and its rate has bits above the low 8 (the station is
+// found only at its frequency and rate), the site's texts are replaced by
+// the catalogue's, both port names are too long to read (so both ports save
+// as "COM1:"), and "TuneMode" is a text, read as 0.
 std::vector<SettingsLine> Lines() {
     return {
         {"SID", "dword:000101eb", "dword:000001eb"},
-        {"Frequency", "dword:00000001", "dword:00007a44"},
-        {"MSK", "dword:00000001", "dword:00000064"},
+        {"Frequency", "dword:00007A44", "dword:00007a44"},
+        {"MSK", "dword:00000164", "dword:00000064"},
         {"Region", "\"Old region\"", "\"Europe\""},
         {"Country", "\"Old country\"", "\"Germany\""},
         {"Beacon", "\"Old beacon\"", "\"Helgoland\""},

@@ -19,6 +19,7 @@
 
 #include "app/beacon_manager.h"
 #include "pages/window_shell.h"
+#include "platform/kernel/text.h"
 #include "platform/storage/registry.h"
 #include "tests/support/temp_prefix.h"
 
@@ -69,6 +70,26 @@ inline kvSControllerState CopyState(kvCBeaconManager& manager) {
     return {TextOf(site.GetRegion()), TextOf(site.GetCountry()), TextOf(site.GetBeacon()), site.GetFrequency(),
             site.GetMskRate(), site.GetStationId(), site.GetSecondStationId(), manager.frequency, manager.mskRate,
             manager.signalToNoise, manager.signalStrength, manager.locked};
+}
+
+// What a restored site must give back.
+struct SiteFields {
+    std::wstring region, country, beacon;
+    double frequency;
+    int mskRate;
+    int stationId;
+    bool operator==(const SiteFields&) const = default;
+};
+
+inline SiteFields FieldsOf(const kvCBeaconSite& site) {
+    return {TextOf(site.GetRegion()), TextOf(site.GetCountry()), TextOf(site.GetBeacon()),
+            site.GetFrequency(),      site.GetMskRate(),         site.GetStationId()};
+}
+
+inline std::string Describe(const SiteFields& site) {
+    return WideToUtf8(site.region + L"/" + site.country + L"/" + site.beacon) + " " +
+           std::to_string(site.frequency) + " kHz " + std::to_string(site.mskRate) + " bps id " +
+           std::to_string(site.stationId);
 }
 
 // Runs a program with the test's environment and returns its exit code, or

@@ -81,7 +81,7 @@ TEST(Settings, SavedValuesComeBackInTheNextRun) {
     EXPECT_EQ(site.GetSecondStationId(), 0);
     EXPECT_EQ(manager->frequency, 313.0);
     EXPECT_EQ(manager->mskRate, 100);
-    EXPECT_EQ(manager->tuneMode, kTuneBySite);
+    EXPECT_EQ(manager->tuneMode, kTuneByFrequency) << "a station not in the catalogue is tuned by its frequency";
     EXPECT_EQ(TextOf(manager->receiver.inputPort->GetDeviceName()), L"COM3:");
 }
 
@@ -121,21 +121,28 @@ TEST(Settings, OnePortTakesTheNameStoredLastAndTwoNamesAreTwoPorts) {
     }
 }
 
+// A station the catalogue knows at the stored frequency and rate wins over the
+// stored texts; at another frequency or rate it is not the stored station (an
+// identifier of a service that ended may be another station's now).
 TEST(Settings, StoredStationFoundInTheCatalogueWinsOverStoredSiteValues) {
     struct Case {
         const char* legend;
         DWORD storedId;
+        DWORD storedHundredths;
+        DWORD storedMsk;
         const wchar_t* beacon;  // expected
         double frequency;
         BYTE mskRate;
         WORD stationId;
     } cases[] = {
-        {"known station", 491, L"Helgoland", 313.0, 100, 491},
-        {"known by its second identifier", 453, L"Skagen", 296.5, 200, 452},
-        {"bits above the low 16 are ignored", 0x10000u | 491u, L"Helgoland", 313.0, 100, 491},
+        {"known station", 491, 31300, 100, L"Helgoland", 313.0, 100, 491},
+        {"known by its second identifier", 453, 29650, 200, L"Skagen", 296.5, 200, 452},
+        {"bits above the low 16 are ignored", 0x10000u | 491u, 31300, 0x100u | 100u, L"Helgoland", 313.0, 100, 491},
         // Not found: the stored values, with "MSK" 456 cut to its low 8 bits.
-        {"unknown station", 999, L"Stored beacon", 298.5, 200, 0},
-        {"no station", 0, L"Stored beacon", 298.5, 200, 0},
+        {"known station at another frequency", 491, 29850, 456, L"Stored beacon", 298.5, 200, 0},
+        {"known station at another rate", 491, 31300, 200, L"Stored beacon", 313.0, 200, 0},
+        {"unknown station", 999, 29850, 456, L"Stored beacon", 298.5, 200, 0},
+        {"no station", 0, 29850, 456, L"Stored beacon", 298.5, 200, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -144,8 +151,8 @@ TEST(Settings, StoredStationFoundInTheCatalogueWinsOverStoredSiteValues) {
         {
             kvCTestSettingsKey key;
             ASSERT_TRUE(key.StoreDword(L"SID", c.storedId));
-            ASSERT_TRUE(key.StoreDword(L"Frequency", 29850));
-            ASSERT_TRUE(key.StoreDword(L"MSK", 456));
+            ASSERT_TRUE(key.StoreDword(L"Frequency", c.storedHundredths));
+            ASSERT_TRUE(key.StoreDword(L"MSK", c.storedMsk));
             ASSERT_TRUE(key.StoreString(L"Region", L"Stored region"));
             ASSERT_TRUE(key.StoreString(L"Country", L"Stored country"));
             ASSERT_TRUE(key.StoreString(L"Beacon", L"Stored beacon"));

@@ -17,26 +17,6 @@
 
 namespace {
 
-// What a restored site must give back.
-struct SiteFields {
-    std::wstring region, country, beacon;
-    double frequency;
-    int mskRate;
-    int stationId;
-    bool operator==(const SiteFields&) const = default;
-};
-
-SiteFields FieldsOf(const kvCBeaconSite& site) {
-    return {TextOf(site.GetRegion()), TextOf(site.GetCountry()), TextOf(site.GetBeacon()),
-            site.GetFrequency(),      site.GetMskRate(),         site.GetStationId()};
-}
-
-std::string Describe(const SiteFields& site) {
-    return WideToUtf8(site.region + L"/" + site.country + L"/" + site.beacon) + " " +
-           std::to_string(site.frequency) + " kHz " + std::to_string(site.mskRate) + " bps id " +
-           std::to_string(site.stationId);
-}
-
 class BundledStations : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,7 +24,7 @@ protected:
         ASSERT_TRUE(EnsurePrefix(BundledCatalogue()));
         manager = std::make_unique<kvCBeaconManager>();
         ASSERT_TRUE(manager->LoadSiteList());
-        ASSERT_EQ(manager->catalogue.allSites.size(), 244u);
+        ASSERT_EQ(manager->catalogue.allSites.size(), 211u);
     }
 
     TempPrefix prefix;
@@ -70,5 +50,5 @@ TEST_F(BundledStations, EverySiteSavedAndRestoredComesBackAsItself) {
         EXPECT_EQ(manager->mskRate, saved.mskRate);
         if (back == saved) ++restored;
     }
-    EXPECT_EQ(restored, 244);
+    EXPECT_EQ(restored, 211);
 }

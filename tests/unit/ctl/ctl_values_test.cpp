@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "app/status_publisher.h"
@@ -102,8 +103,10 @@ TEST(CtlPositions, GreatCircleDistances) {
 }
 
 // The generator joined every bundled site to a position; a site the join
-// missed would be listed without distance.
+// missed would be listed without distance. Only the sites whose position the
+// corrections call unknown have none.
 TEST(CtlPositions, EveryBundledSiteHasAPosition) {
+    const std::set<std::wstring> unknown = {L"Indigirka", L"Kamenka", L"Van-der-Linda"};
     kvCSiteCatalogue catalogue;
     kvCFile file;
     ASSERT_TRUE(file.OpenMemory(BundledCatalogue()));
@@ -112,7 +115,8 @@ TEST(CtlPositions, EveryBundledSiteHasAPosition) {
     positions.Load(BundledSitePositions());
     ASSERT_GT(catalogue.allSites.size(), 200u);
     for (const auto& site : catalogue.allSites)
-        EXPECT_TRUE(positions.Find(site->GetCountry(), site->GetBeacon(), site->GetFrequency()))
+        EXPECT_EQ(positions.Find(site->GetCountry(), site->GetBeacon(), site->GetFrequency()).has_value(),
+                  !unknown.contains(site->GetBeacon()))
             << WideToUtf8(site->GetBeacon());
 }
 

@@ -99,7 +99,7 @@ TEST(ShellInstances, OneInstancePerPrefix) {
 
 TEST_F(Shell, MainWindowIgnoresCloseAndRelaysNotificationsOnlyToShownPages) {
     PutSites();
-    SaveSettings({{"SID", DwordValue(495)}});
+    SaveSettings({{"SID", DwordValue(495)}, {"Frequency", DwordValue(30350)}, {"MSK", DwordValue(200)}});
     StartProgram();
     HWND mainWindow = Manager().mainWindow;
     ASSERT_TRUE(mainWindow);

@@ -35,7 +35,7 @@ protected:
 
 }  // namespace
 
-// Station 446 is RasGharib (Egypt, 298.0 kHz, 200 bps) and Rameshwaram
+// Station 446 is Ras Gharib (Egypt, 298.0 kHz, 200 bps) and Rameshwaram
 // (India, 311.0 kHz, 100 bps); 440 is Alexandria (284.0 kHz) and Paradip.
 TEST_F(StationAndPorts, AutomaticSearchNamesTheSiteHeardAndFollowsAMoveMidLock) {
     PutBundledSites();
@@ -43,13 +43,13 @@ TEST_F(StationAndPorts, AutomaticSearchNamesTheSiteHeardAndFollowsAMoveMidLock) 
     StartProgram();
     OpenReceiverPort();
     ASSERT_TRUE(driver.ShowPage(kStatusPage));
-    EXPECT_TRUE(WaitForSite(L"RasGharib", L"446"));
+    EXPECT_TRUE(WaitForSite(L"Ras Gharib", L"446"));
     EXPECT_TRUE(WaitForText(IDC_FREQUENCY, kStatusPage, L"298.0 kHz"));
     // The search moves on while the lock holds: identified again.
     EXPECT_TRUE(WaitForSite(L"Alexandria", L"440"));
     EXPECT_TRUE(WaitForText(IDC_FREQUENCY, kStatusPage, L"284.0 kHz"));
     kvSSiteView site = ReadCurrentSite();
-    EXPECT_EQ(site.country, L"Arab Republic of Egypt");
+    EXPECT_EQ(site.country, L"Egypt");
     EXPECT_EQ(site.frequency, 284.0);
     CloseSheet(false);
 }

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(StatusPage, ClosedPortShowsSiteAndTuningButNoHealth) {
     PutSites();
-    SaveSettings({{"SID", DwordValue(491)}});
+    SaveSettings({{"SID", DwordValue(491)}, {"Frequency", DwordValue(31300)}, {"MSK", DwordValue(100)}});
     StartProgram();
     ASSERT_TRUE(driver.ShowPage(kStatusPage));
     EXPECT_EQ(Manager().activePage.load(), kStatusActive);

@@ -298,12 +298,12 @@ TEST(BundledCatalogue, LoadsAllItsStationsInFiveRegions) {
 
     std::string_view bytes = BundledCatalogue();
     EXPECT_EQ(catalogue.allSites.size(), static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
-    EXPECT_EQ(catalogue.allSites.size(), 244u);
+    EXPECT_EQ(catalogue.allSites.size(), 211u);
     std::map<std::wstring, std::size_t> perRegion;
     for (const auto& [region, countries] : catalogue.sitesByRegion)
         for (const auto& [country, sites] : *countries) perRegion[region] += sites->size();
     const std::map<std::wstring, std::size_t> expected = {
-        {L"Africa", 6}, {L"Asia", 93}, {L"Europe", 110}, {L"North America", 23}, {L"South America", 12}};
+        {L"Africa", 6}, {L"Asia", 109}, {L"Europe", 81}, {L"North America", 3}, {L"South America", 12}};
     EXPECT_EQ(perRegion, expected);
     for (const auto& site : catalogue.allSites) {
         EXPECT_GE(site->GetFrequency(), 283.5) << site->GetBeacon();
@@ -311,12 +311,12 @@ TEST(BundledCatalogue, LoadsAllItsStationsInFiveRegions) {
         EXPECT_TRUE(site->GetMskRate() == 100 || site->GetMskRate() == 200) << site->GetBeacon();
     }
     // Found by its reference id, non-ASCII name whole.
-    kvCBeaconSite* vardo = catalogue.FindSiteById(800);
-    ASSERT_NE(vardo, nullptr);
-    EXPECT_STREQ(vardo->GetBeacon(), L"Vard\u00f8");
-    EXPECT_STREQ(vardo->GetRegion(), L"Europe");
-    EXPECT_DOUBLE_EQ(vardo->GetFrequency(), 305.5);
-    EXPECT_EQ(vardo->GetSecondStationId(), 520);
+    kvCBeaconSite* goteborg = catalogue.FindSiteById(736);
+    ASSERT_NE(goteborg, nullptr);
+    EXPECT_STREQ(goteborg->GetBeacon(), L"G\u00f6teborg");
+    EXPECT_STREQ(goteborg->GetRegion(), L"Europe");
+    EXPECT_DOUBLE_EQ(goteborg->GetFrequency(), 296.5);
+    EXPECT_EQ(goteborg->GetSecondStationId(), 469);
 }
 
 namespace {

@@ -127,5 +127,5 @@ TEST(SiteChoiceBundled, EverySiteSharingAnIdentifierIsChosenByWhereItIsHeard) {
     // Station 446 at 298.0 kHz and 200 bps, which was taken for Rameshwaram.
     const kvCBeaconSite* heard = ChooseHeardSite(catalogue.FindSitesById(446), 298.0, 200);
     ASSERT_NE(heard, nullptr);
-    EXPECT_STREQ(heard->GetBeacon(), L"RasGharib");
+    EXPECT_STREQ(heard->GetBeacon(), L"Ras Gharib");
 }

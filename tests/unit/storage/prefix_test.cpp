@@ -53,7 +53,7 @@ TEST(Prefix, ANewPrefixIsPrivateAndHoldsTheWholeCatalogue) {
     EXPECT_EQ(ReadFileText(prefix.path + "/Windows/DGPSSites.csv"), std::string(BundledCatalogue()));
     std::size_t entries = 0;
     for (const auto& entry : fs::directory_iterator(prefix.path + "/Windows")) entries += entry.exists() ? 1 : 0;
-    EXPECT_EQ(entries, 1u) << "no temporary left behind";
+    EXPECT_EQ(entries, 2u) << "the copy and the record of its hash, no temporary left behind";
     EXPECT_TRUE(EnsurePrefix(BundledCatalogue())) << "a second start finds it all there";
 }
 
