@@ -223,7 +223,8 @@ def queries():
         result = scratch.ctl("tune", "site", "shepelevsky", "--frequency", "300.0")
         assert result.returncode == 2 and "its frequencies are 311.0, 298.5 kHz" in result.stderr, result.stderr
         # The site is found by its earlier country name; only the port is missing (exit 1, not 2).
-        result = scratch.ctl("tune", "site", "helgoland", "--country", "Federal Republic of Germany")
+        result = scratch.ctl("--port", "/dev/no-such-receiver", "tune", "site", "helgoland",
+                             "--country", "Federal Republic of Germany")
         assert result.returncode == 1 and "no site" not in result.stderr, result.stderr
         result = scratch.ctl("tune", "site", "Atlantis")
         assert result.returncode == 2 and "no site named 'Atlantis'" in result.stderr, result.stderr

@@ -169,7 +169,7 @@ TUNE_CASES = [
     ("a frequency sent as given", "one", ["frequency", "298.5", "100"],
      b"$GPMSK,298.5,M,100,M,1\r\n", ["298.5 kHz at 100 bps, status"], ["rounded"]),
     ("a site without identifier", "one", ["site", "Vung Tau"],
-     b"$GPMSK,295.0,M,200,M,1\r\n", ["Vung Tau (Socialist Republic of Viet Nam, 295.0 kHz, 200 bps), status"],
+     b"$GPMSK,295.0,M,200,M,1\r\n", ["Vung Tau (Vietnam, 295.0 kHz, 200 bps), status"],
      ["station )", "station"]),
     ("separate input and output ports", "two", ["auto"], b"$GPMSK,,A,,A,1\r\n", ["(input) and", "(output)"], []),
 ]

@@ -69,13 +69,13 @@ after both ports|ostrel-ctl --port COM2: --output-port COM5: status --j|--json
 the rest of a port after its colon|ostrel-ctl --port COM2:|
 regions|ostrel-ctl sites --region |Africa Asia Europe North\ America South\ America
 a region by its start|ostrel-ctl sites --region No|North\ America
-countries, named as the line needs|ostrel-ctl sites --country Federal|Federal\ Republic\ of\ Germany
-countries of the region typed|ostrel-ctl sites --region Europe --country Kingdom\ of\ S|Kingdom\ of\ Spain Kingdom\ of\ Sweden
+countries, named as the line needs|ostrel-ctl sites --country Ger|Germany
+countries of the region typed|ostrel-ctl sites --region Europe --country S|Serbia Spain Sweden
 a site to tune|ostrel-ctl tune site Helg|Helgoland
 a site with a blank in its name|ostrel-ctl tune site Vung\ T|Vung\ Tau
 a site after a port|ostrel-ctl --port COM1: tune site Zev|Zeven
 sites of the country typed|ostrel-ctl tune site --country Kingdom\ of\ Denmark S|Skagen
-a country for a site|ostrel-ctl tune site Shepelevskiy --country Russ|Russian\ Federation
+a country for a site|ostrel-ctl tune site Shepelevsky --country Russ|Russia
 options after the site|ostrel-ctl tune site Helgoland --i|--interval
 CASES
 [ "$failures" -eq 0 ] || exit 1
