@@ -56,6 +56,7 @@ UiState ReadUiState() {
     state.caption = view.sheet.caption;
     state.activePage = view.sheet.activePage;
     state.acceptsInput = view.hasSheet && kvUiSheetAcceptsInput();
+    state.closing = view.hasSheet && view.sheet.closing;
     for (const kvSPageView& page : view.sheet.pages) {
         PageState pageState{page.title, page.created, page.cx, page.cy, {}};
         for (const kvSControlView& control : page.controls) pageState.controls.push_back(StateOf(control));

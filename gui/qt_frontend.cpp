@@ -134,8 +134,11 @@ void QtFrontend::CursorChanged(HCURSOR cursor) {
     busy = wait;
     if (busy) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
-        // On screen before the caller blocks the thread.
+        // On screen before the caller blocks the thread (or, when the sheet
+        // is ending, off it: the display is told before the thread blocks).
+        dirty = true;
         Repaint();
+        if (!window->isVisible()) QGuiApplication::sync();
     } else {
         QApplication::restoreOverrideCursor();
         dirty = true;

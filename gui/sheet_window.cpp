@@ -142,8 +142,15 @@ void SheetWindow::ShowMessageBoxes(const UiState& state) {
     }
 }
 
+bool SheetWindow::Leaving(const UiState& state) {
+    // The wait cursor of a closing sheet is the receiver's release: OK has
+    // saved by then (a failed save shows its box instead), or it is Cancel.
+    // The window goes at once; the release ends without it.
+    return state.closing && state.busy && state.messageBoxes.empty();
+}
+
 void SheetWindow::Show(const UiState& state, const std::wstring& iconText) {
-    if (state.hasSheet) {
+    if (state.hasSheet && !Leaving(state)) {
         if (!built) Build(state);
         for (std::size_t i = 0; i < state.pages.size() && i < pages.size(); ++i) ShowPage(pages[i], state.pages[i]);
         if (state.activePage >= 0 && state.activePage < tabs->count() && tabs->currentIndex() != state.activePage) {

@@ -31,6 +31,8 @@ public:
     // Shows the state; iconText: the text the desktop shows for the window
     // when it is minimised (the program's main window title).
     void Show(const UiState& state, const std::wstring& iconText);
+    // Whether the state is the sheet's end, to be shown without a window.
+    static bool Leaving(const UiState& state);
     // Opens a drop-down's list (the keyboard's Alt-Down).
     void OpenList(ControlId control);
 

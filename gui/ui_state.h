@@ -47,6 +47,7 @@ struct UiState {
     std::wstring caption;
     int activePage = -1;
     bool acceptsInput = false;  // shown, not closing, no message box above
+    bool closing = false;       // OK or Cancel was pressed; the pages are being told
     std::vector<PageState> pages;
     std::vector<MessageBoxState> messageBoxes;  // the top one last
     bool busy = false;
