@@ -81,8 +81,7 @@ int RunDesktopProgram(int argc, char** argv, const std::function<void(QtFrontend
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-gui"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel-gui"));
-    const program::DialogFont font = program::PageFont();
-    QtFrontend frontend({{font.family, font.pointSize, ProgramIcon()}, program::MainWindowTitle, stopSignals});
+    QtFrontend frontend({{ProgramIcon()}, program::MainWindowTitle, stopSignals});
     if (watch) watch(frontend);
     const int exitCode = program::RunProgram(frontend, "ostrel-gui");
     if (stopSignals >= 0) ::close(stopSignals);

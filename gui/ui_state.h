@@ -42,6 +42,10 @@ struct MessageBoxState {
     std::wstring caption;
 };
 
+// Where the keyboard focus is in the window: on the page (the model's focus)
+// or on the sheet's own OK, Cancel or tab strip, which the window keeps.
+enum class SheetStop { Page, Ok, Cancel, Tabs };
+
 struct UiState {
     bool hasSheet = false;
     std::wstring caption;
@@ -51,20 +55,21 @@ struct UiState {
     std::vector<PageState> pages;
     std::vector<MessageBoxState> messageBoxes;  // the top one last
     bool busy = false;
+    SheetStop sheetStop = SheetStop::Page;  // the window's, not the model's
 };
 
 // What the user asks, in terms of the model.
 struct Action {
-    enum class Kind { None, Click, Select, Focus, MoveFocus, MoveFocusBack, ShowPage, Ok, Cancel, CloseMessageBox, OpenList };
+    enum class Kind { None, Click, Select, Focus, MoveFocus, MoveFocusBack, ShowPage, Ok, Cancel, CloseMessageBox, OpenList, FocusSheet };
     Kind kind = Kind::None;
     ControlId control = 0;
-    int index = -1;  // Select: the item; ShowPage: the page
+    int index = -1;  // Select: the item; ShowPage: the page; FocusSheet: the SheetStop
 };
 
 // The calling (user-interface) thread's model, now.
 UiState ReadUiState();
-// Does it; false when the user could not have done it. OpenList is the
-// window's own business and answers false here.
+// Does it; false when the user could not have done it. OpenList and
+// FocusSheet are the window's own business and answer false here.
 bool Perform(const Action& action);
 // Whether a cursor the model shows is its wait cursor.
 bool IsWaitCursor(const void* cursor);

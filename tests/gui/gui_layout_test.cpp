@@ -1,0 +1,307 @@
+// The window laid out: every control of the three templates is in it, as
+// the widget of its kind, showing the model's text; at 8, 11 and 16 points
+// (and 8 at scale 2, run apart) no two controls overlap, nothing is cut,
+// every text fits or is elided with its whole text as tooltip, and the
+// window fits the screen (1024 x 768 at 8 and 11 points). The keyboard:
+// every Tab shows, Tab goes round the controls, OK, Cancel and the tabs, a
+// radio group is one stop. Screen readers get radio buttons and named lists.
+#include <QAccessible>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <set>
+
+#include "gui/control_widgets.h"
+#include "gui/logo_widget.h"
+#include "gui/ui_state.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+// What the widget of each kind of control must be.
+bool IsWidgetOfKind(QWidget* widget, kvEControlKind kind) {
+    switch (kind) {
+        case kvEControlKind::Static: return qobject_cast<QLabel*>(widget) != nullptr;
+        case kvEControlKind::PushButton:
+        case kvEControlKind::DefaultPushButton: return qobject_cast<QPushButton*>(widget) != nullptr;
+        case kvEControlKind::CheckBox: return qobject_cast<QCheckBox*>(widget) != nullptr;
+        case kvEControlKind::RadioButton: return qobject_cast<QRadioButton*>(widget) != nullptr;
+        case kvEControlKind::GroupBox: return qobject_cast<QGroupBox*>(widget) != nullptr;
+        case kvEControlKind::DropDownList: return qobject_cast<QComboBox*>(widget) != nullptr;
+        case kvEControlKind::Bitmap: return dynamic_cast<gui::LogoWidget*>(widget) != nullptr;
+        default: return false;
+    }
+}
+
+QString ShownText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+    if (auto* list = qobject_cast<QComboBox*>(widget)) return list->currentText();
+    return {};
+}
+
+// A picture with more than one colour in it.
+bool Drawn(QWidget* widget) {
+    QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return true;
+    return false;
+}
+
+// Where a widget is in the window.
+QRect InWindow(QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
+
+// What a text widget needs to show all of its text.
+bool TextFits(QWidget* widget) {
+    if (auto* list = dynamic_cast<gui::DropDownList*>(widget))
+        return list->ShownText() == list->currentText() ||
+               (list->ShownText().endsWith(QChar(0x2026)) && list->toolTip() == list->currentText());
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->fontMetrics().horizontalAdvance(group->title()) < group->width();
+    if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget))
+        return widget->sizeHint().width() <= widget->width() && widget->sizeHint().height() <= widget->height();
+    return true;
+}
+
+struct LayoutCase {
+    int pointSize;
+    bool fitsSmallScreen;  // within 1024 x 768
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.pointSize << " pt"; }
+
+class Layout : public GuiProgram, public ::testing::WithParamInterface<LayoutCase> {
+protected:
+    void SetUp() override {
+        before = QApplication::font();
+        QFont font = before;
+        font.setPointSize(GetParam().pointSize);
+        QApplication::setFont(font);
+    }
+    void TearDown() override { QApplication::setFont(before); }
+
+    void CheckPage(int page) {
+        const kvSDialogTemplate& dialog = *kPageTemplates[page];
+        const gui::UiState state = gui::ReadUiState();
+        ASSERT_EQ(state.pages[page].controls.size(), dialog.controlCount);
+        std::vector<QWidget*> widgets{Window().OkButton(), Window().CancelButton(), Window().Tabs()->tabBar()};
+        for (std::size_t i = 0; i < dialog.controlCount; ++i) {
+            const kvSDialogControl& control = dialog.controls[i];
+            const gui::ControlState& model = state.pages[page].controls[i];
+            SCOPED_TRACE("page " + std::to_string(page) + ", control " + std::to_string(i) + " (id " +
+                         std::to_string(control.id) + ")");
+            QWidget* widget = Window().ControlWidget(page, i);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_TRUE(IsWidgetOfKind(widget, control.kind)) << widget->metaObject()->className();
+            EXPECT_TRUE(widget->isVisible());
+            if (control.kind == kvEControlKind::Bitmap) EXPECT_TRUE(Drawn(widget));
+            else EXPECT_EQ(ShownText(widget).toStdWString(), model.text);
+            EXPECT_TRUE(TextFits(widget)) << ShownText(widget).toStdString() << " in " << widget->width() << "x"
+                                          << widget->height() << ", needs " << widget->sizeHint().width() << "x"
+                                          << widget->sizeHint().height();
+            // Whole within what holds it: nothing cut at an edge.
+            EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
+            if (auto* group = qobject_cast<QGroupBox*>(widget->parentWidget())) {
+                EXPECT_TRUE(group->contentsRect().contains(widget->geometry()));
+            }
+            widgets.push_back(widget);
+        }
+        for (std::size_t a = 0; a < widgets.size(); ++a)
+            for (std::size_t b = a + 1; b < widgets.size(); ++b) {
+                if (widgets[a]->isAncestorOf(widgets[b]) || widgets[b]->isAncestorOf(widgets[a])) continue;
+                EXPECT_FALSE(InWindow(widgets[a]).intersects(InWindow(widgets[b])))
+                    << widgets[a]->objectName().toStdString() << " " << ShownText(widgets[a]).toStdString()
+                    << " overlaps " << widgets[b]->objectName().toStdString() << " "
+                    << ShownText(widgets[b]).toStdString();
+            }
+        // The window shows the page whole where the screen has room.
+        const QSize screen = Window().screen()->availableGeometry().size();
+        EXPECT_LE(Window().frameGeometry().width(), screen.width());
+        EXPECT_LE(Window().frameGeometry().height(), screen.height());
+        if (GetParam().fitsSmallScreen) {
+            EXPECT_LE(Window().width(), 1024);
+            EXPECT_LE(Window().height(), 768);
+            auto* scroller = qobject_cast<QScrollArea*>(Window().Tabs()->currentWidget());
+            ASSERT_NE(scroller, nullptr);
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << Window().width() << "x" << Window().height() << " hint " << Window().sizeHint().width() << "x" << Window().sizeHint().height() << " page hint " << scroller->widget()->sizeHint().width() << "x" << scroller->widget()->sizeHint().height() << " viewport " << scroller->viewport()->width() << "x" << scroller->viewport()->height() << " scroller hint " << scroller->sizeHint().width() << " min " << Window().minimumWidth();
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+        }
+    }
+
+    QFont before;
+};
+
+TEST_P(Layout, NothingOverlapsOrIsCutOnAnyPage) {
+    Run([&] {
+        ASSERT_TRUE(WaitFor([&] { return PageShown(kConfigurePage); }));
+        for (int page : {kConfigurePage, kTunePage, kStatusPage}) {
+            ASSERT_TRUE(OnGui([&] { ClickTab(page); }));
+            ASSERT_TRUE(WaitFor([&] { return PageShown(page); }));
+            ASSERT_TRUE(OnGui([&] { CheckPage(page); }));
+        }
+        ASSERT_TRUE(OnGui([&] {
+            // The sheet's caption on the window; the main window's title for
+            // the desktop to show it by.
+            EXPECT_EQ(Window().windowTitle(), "Korvex Beacon Configuration");
+            EXPECT_EQ(Window().windowIconText(), "Terrabel Beacon Configuration");
+            QTabWidget* tabs = Window().Tabs();
+            ASSERT_EQ(tabs->count(), 3);
+            EXPECT_EQ(tabs->tabText(0), "Configure");
+            EXPECT_EQ(tabs->tabText(1), "Tune");
+            EXPECT_EQ(tabs->tabText(2), "Status");
+            // OK and Cancel, and no Apply.
+            QList<QPushButton*> buttons;
+            for (QPushButton* button : Window().findChildren<QPushButton*>())
+                if (!tabs->isAncestorOf(button)) buttons.push_back(button);
+            ASSERT_EQ(buttons.size(), 2);
+            EXPECT_EQ(Window().OkButton()->text(), "OK");
+            EXPECT_EQ(Window().CancelButton()->text(), "Cancel");
+        }));
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PointSizes, Layout,
+                         ::testing::Values(LayoutCase{8, true}, LayoutCase{11, true}, LayoutCase{16, false}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return std::to_string(info.param.pointSize) + "pt";
+                         });
+
+class Keyboard : public GuiProgram {
+protected:
+    // Presses key; the focus widget after it, and whether the window looks
+    // different than before.
+    std::pair<QWidget*, bool> Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QImage before;
+        EXPECT_TRUE(OnGui([&] {
+            before = Window().grab().toImage();
+            QTest::keyClick(&Window(), key, modifiers);
+        }));
+        QWidget* focus = nullptr;
+        bool changed = false;
+        EXPECT_TRUE(WaitFor([&] {
+            focus = QApplication::focusWidget();
+            changed = Window().grab().toImage() != before;
+            return changed;
+        }, std::chrono::seconds(5)));
+        return {focus, changed};
+    }
+};
+
+// On the Tune page: from the radio group through the lists and Tune to OK,
+// Cancel and the tab strip and round again, each step visible; Shift-Tab
+// walks the same ring back.
+TEST_F(Keyboard, TabGoesRoundControlsOkCancelAndTabsVisibly) {
+    StartSimulator();
+    Run([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenPort());
+        ASSERT_TRUE(OnGui([&] { QTest::keyClick(&Window(), Qt::Key_Tab, Qt::ControlModifier); }));
+        ASSERT_TRUE(WaitFor([&] { return PageShown(kTunePage); }));
+        ASSERT_TRUE(OnGui([&] { Click(kTunePage, IDC_TUNE_BY_SITE); }));
+        ASSERT_TRUE(WaitFor([&] { return Control(kTunePage, IDC_REGION_LIST)->isEnabled(); }));
+        QWidget* start = nullptr;
+        ASSERT_TRUE(OnGui([&] { start = QApplication::focusWidget(); }));
+        ASSERT_EQ(start, Control(kTunePage, IDC_TUNE_BY_SITE));
+        std::vector<QWidget*> ring{start};
+        for (int i = 0; i < 20; ++i) {
+            auto [focus, changed] = Press(Qt::Key_Tab);
+            EXPECT_TRUE(changed) << "Tab " << i + 1 << " did not show";
+            if (focus == start) break;
+            ring.push_back(focus);
+        }
+        std::vector<QWidget*> expected;
+        ASSERT_TRUE(OnGui([&] {
+            // The enabled controls after the group (the frequency lists are
+            // off while tuning by site), then the sheet's own stops.
+            expected = {Control(kTunePage, IDC_TUNE_BY_SITE),  Control(kTunePage, IDC_REGION_LIST),
+                        Control(kTunePage, IDC_COUNTRY_LIST),  Control(kTunePage, IDC_BEACON_LIST),
+                        Control(kTunePage, IDC_TUNE),          Window().OkButton(),
+                        Window().CancelButton(),               Window().Tabs()->tabBar()};
+        }));
+        EXPECT_EQ(ring, expected);
+        int radios = 0;
+        for (QWidget* widget : ring) radios += qobject_cast<QRadioButton*>(widget) != nullptr;
+        EXPECT_EQ(radios, 1) << "a radio group is one Tab stop";
+        // Back round with Shift-Tab.
+        std::vector<QWidget*> back;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            auto [focus, changed] = Press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_TRUE(changed) << "Shift-Tab " << i + 1 << " did not show";
+            back.push_back(focus);
+        }
+        EXPECT_EQ(back, std::vector<QWidget*>(ring.rbegin(), ring.rend()));
+        // Arrows move within the group: Up from "Tune by Site:" checks the one before.
+        ASSERT_TRUE(OnGui([&] { QTest::keyClick(&Window(), Qt::Key_Up); }));
+        EXPECT_TRUE(WaitFor([&] { return qobject_cast<QRadioButton*>(Control(kTunePage, IDC_TUNE_BY_FREQUENCY))->isChecked(); }));
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Radio buttons are radio buttons to a screen reader; lists and fields are
+// named by their labels, and a label looks as disabled as its list.
+TEST_F(Keyboard, ScreenReadersGetRolesAndNames) {
+    Run([&] {
+        ASSERT_TRUE(WaitFor([&] { return PageShown(kConfigurePage); }));
+        for (int page : {kTunePage, kStatusPage}) {
+            ASSERT_TRUE(OnGui([&] { ClickTab(page); }));
+            ASSERT_TRUE(WaitFor([&] { return PageShown(page); }));
+        }
+        ASSERT_TRUE(OnGui([&] {
+            for (int id : {IDC_TUNE_AUTOMATIC, IDC_TUNE_BY_FREQUENCY, IDC_TUNE_BY_SITE})
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(Control(kTunePage, id))->role(), QAccessible::RadioButton);
+            struct Named {
+                int page, id;
+                const char* name;
+            } named[] = {{kTunePage, IDC_FREQUENCY_LIST, "Frequency"}, {kTunePage, IDC_MSK_RATE_LIST, "MSK Rate (bps)"},
+                         {kTunePage, IDC_REGION_LIST, "Region"},       {kTunePage, IDC_COUNTRY_LIST, "Country"},
+                         {kTunePage, IDC_BEACON_LIST, "Beacon"},       {kStatusPage, IDC_SITE, "Site"},
+                         {kStatusPage, IDC_LOCKED, "Locked"},          {kStatusPage, IDC_SIGNAL_TO_NOISE, "Signal to Noise Ratio"}};
+            for (const Named& n : named) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(n.page, n.id));
+                ASSERT_NE(accessible, nullptr);
+                EXPECT_EQ(accessible->text(QAccessible::Name), n.name) << n.id;
+            }
+            // The frequency lists are off while another tune mode is chosen;
+            // so are their labels.
+            const bool listOn = Control(kTunePage, IDC_FREQUENCY_LIST)->isEnabled();
+            QLabel* label = nullptr;
+            for (QLabel* each : Window().Tabs()->widget(kTunePage)->findChildren<QLabel*>())
+                if (each->buddy() == Control(kTunePage, IDC_FREQUENCY_LIST)) label = each;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), "Frequency:");
+            EXPECT_EQ(label->isEnabled(), listOn);
+        }));
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// A closed list too narrow for its item cuts it with an ellipsis and shows it
+// whole as its tooltip; its open list shows every item whole.
+TEST(DropDownList, ElidesClosedAndShowsWholeOpen) {
+    QWidget page;
+    gui::DropDownList list(&page, nullptr);
+    list.addItems({"Republic of Estonia", "Latvia"});
+    list.setCurrentIndex(0);
+    list.ShowWholeTextAsTip();
+    list.setFixedWidth(list.fontMetrics().horizontalAdvance("Republic") + 40);
+    page.show();
+    EXPECT_TRUE(list.ShownText().endsWith(QChar(0x2026))) << list.ShownText().toStdString();
+    EXPECT_LT(list.ShownText().size(), QString("Republic of Estonia").size());
+    EXPECT_EQ(list.toolTip(), "Republic of Estonia");
+    list.showPopup();
+    EXPECT_GE(list.view()->width(), list.fontMetrics().horizontalAdvance("Republic of Estonia"));
+    EXPECT_EQ(list.view()->textElideMode(), Qt::ElideNone);
+    list.hidePopup();
+}
+
+}  // namespace
