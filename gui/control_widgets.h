@@ -31,12 +31,13 @@ public:
     // What the closed box shows of the selected item.
     QString ShownText() const;
     void ShowWholeTextAsTip();
+    // Where the closed box's text goes, in its own pixels.
+    QRect TextRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect TextRect() const;
     std::function<void()> opened;
 };
 

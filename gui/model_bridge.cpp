@@ -32,7 +32,6 @@ ControlState StateOf(const kvSControlView& view) {
     control.kind = KindOf(view.kind);
     control.text = view.text;
     control.rightAligned = (view.style & SS_RIGHT) != 0 && view.kind == kvEControlKind::Static;
-    control.multiline = (view.style & BS_MULTILINE) != 0;
     control.startsGroup = (view.style & WS_GROUP) != 0;
     control.x = view.x;
     control.y = view.y;
@@ -72,8 +71,6 @@ bool Perform(const Action& action) {
         case Action::Kind::Click: return kvUiClick(WindowOf(action.control));
         case Action::Kind::Select: return kvUiSelectListItem(WindowOf(action.control), action.index);
         case Action::Kind::Focus: return kvUiSetFocus(WindowOf(action.control));
-        case Action::Kind::MoveFocus: return kvUiMoveFocus(false);
-        case Action::Kind::MoveFocusBack: return kvUiMoveFocus(true);
         case Action::Kind::ShowPage: return kvUiShowPage(action.index);
         case Action::Kind::Ok: return kvUiPressOk();
         case Action::Kind::Cancel: return kvUiPressCancel();

@@ -19,7 +19,6 @@ struct ControlState {
     ControlKind kind = ControlKind::Other;
     std::wstring text;    // a list's selected item; a bitmap's name
     bool rightAligned = false;
-    bool multiline = false;
     bool startsGroup = false;  // the first of a radio group, or what ends one
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     bool enabled = true;
@@ -60,7 +59,7 @@ struct UiState {
 
 // What the user asks, in terms of the model.
 struct Action {
-    enum class Kind { None, Click, Select, Focus, MoveFocus, MoveFocusBack, ShowPage, Ok, Cancel, CloseMessageBox, OpenList, FocusSheet };
+    enum class Kind { None, Click, Select, Focus, ShowPage, Ok, Cancel, CloseMessageBox, OpenList, FocusSheet };
     Kind kind = Kind::None;
     ControlId control = 0;
     int index = -1;  // Select: the item; ShowPage: the page; FocusSheet: the SheetStop

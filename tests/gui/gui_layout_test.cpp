@@ -73,6 +73,15 @@ bool TextFits(QWidget* widget) {
     return true;
 }
 
+// Where the baseline of a widget's text is, down the window: a label's
+// text and a closed list's are both centred in their box.
+int Baseline(QWidget* widget) {
+    QRect box = widget->contentsRect();
+    if (auto* list = dynamic_cast<gui::DropDownList*>(widget)) box = list->TextRect();
+    const QFontMetrics metrics = widget->fontMetrics();
+    return InWindow(widget).y() + box.y() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+}
+
 struct LayoutCase {
     int pointSize;
     bool fitsSmallScreen;  // within 1024 x 768
@@ -90,7 +99,8 @@ protected:
     }
     void TearDown() override { QApplication::setFont(before); }
 
-    void CheckPage(int page) {
+    // natural: the window as it opened (else the user made it larger).
+    void CheckPage(int page, bool natural = true) {
         const kvSDialogTemplate& dialog = *kPageTemplates[page];
         const gui::UiState state = gui::ReadUiState();
         ASSERT_EQ(state.pages[page].controls.size(), dialog.controlCount);
@@ -116,6 +126,12 @@ protected:
             }
             widgets.push_back(widget);
         }
+        // A label sits beside what it names, on the same baseline.
+        for (QLabel* label : Window().Tabs()->widget(page)->findChildren<QLabel*>()) {
+            if (!label->buddy()) continue;
+            EXPECT_LT(InWindow(label).right(), InWindow(label->buddy()).left()) << label->text().toStdString();
+            EXPECT_LE(std::abs(Baseline(label) - Baseline(label->buddy())), 1) << label->text().toStdString();
+        }
         for (std::size_t a = 0; a < widgets.size(); ++a)
             for (std::size_t b = a + 1; b < widgets.size(); ++b) {
                 if (widgets[a]->isAncestorOf(widgets[b]) || widgets[b]->isAncestorOf(widgets[a])) continue;
@@ -124,6 +140,7 @@ protected:
                     << " overlaps " << widgets[b]->objectName().toStdString() << " "
                     << ShownText(widgets[b]).toStdString();
             }
+        if (!natural) return;
         // The window shows the page whole where the screen has room.
         const QSize screen = Window().screen()->availableGeometry().size();
         EXPECT_LE(Window().frameGeometry().width(), screen.width());
@@ -140,6 +157,14 @@ protected:
 
     QFont before;
 };
+
+// Where each control of the page is, as a point.
+std::vector<QPoint> Centres(gui::SheetWindow& window, int page) {
+    std::vector<QPoint> centres;
+    for (std::size_t i = 0; i < kPageTemplates[page]->controlCount; ++i)
+        centres.push_back(InWindow(window.ControlWidget(page, i)).center());
+    return centres;
+}
 
 TEST_P(Layout, NothingOverlapsOrIsCutOnAnyPage) {
     Run([&] {
@@ -167,6 +192,30 @@ TEST_P(Layout, NothingOverlapsOrIsCutOnAnyPage) {
             EXPECT_EQ(Window().OkButton()->text(), "OK");
             EXPECT_EQ(Window().CancelButton()->text(), "Cancel");
         }));
+        // Made larger, the Tune page keeps its arrangement: what was left of,
+        // or above, another control still is.
+        std::vector<QPoint> before, after;
+        ASSERT_TRUE(OnGui([&] { ClickTab(kTunePage); }));
+        ASSERT_TRUE(WaitFor([&] { return PageShown(kTunePage); }));
+        ASSERT_TRUE(OnGui([&] {
+            before = Centres(Window(), kTunePage);
+            Window().resize(Window().size() + QSize(120, 90));
+        }));
+        ASSERT_TRUE(WaitFor([&] { return Centres(Window(), kTunePage) != before; }));
+        ASSERT_TRUE(OnGui([&] {
+            after = Centres(Window(), kTunePage);
+            CheckPage(kTunePage, false);
+        }));
+        auto sign = [](int value) { return (value > 2) - (value < -2); };
+        for (std::size_t a = 0; a < before.size(); ++a)
+            for (std::size_t b = 0; b < before.size(); ++b) {
+                const int down = sign(before[b].y() - before[a].y()), across = sign(before[b].x() - before[a].x());
+                if (down != 0) {
+                    EXPECT_EQ(down, sign(after[b].y() - after[a].y())) << a << " above " << b;
+                } else if (across != 0) {
+                    EXPECT_EQ(across, sign(after[b].x() - after[a].x())) << a << " left of " << b;
+                }
+            }
     });
     EXPECT_EQ(exitCode, 0);
 }

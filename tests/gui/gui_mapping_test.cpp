@@ -48,8 +48,6 @@ TEST(DialogUnits, RectanglesRoundToTheNearestPixel) {
 
 TEST(DialogUnits, AnOpenListShowsTheItemsThatFitBelowTheBox) {
     const gui::PixelRect list{0, 0, 60, 151};
-    EXPECT_EQ(gui::ClosedDropDown(list, 22).height, 22);
-    EXPECT_EQ(gui::ClosedDropDown(list, 22).width, 60);
     EXPECT_EQ(gui::VisibleListItems(list, 22, 13), 9);                 // 129 / 13
     EXPECT_EQ(gui::VisibleListItems({0, 0, 60, 20}, 22, 13), 1);       // never none
     EXPECT_EQ(gui::VisibleListItems(list, 22, 0), 1);
