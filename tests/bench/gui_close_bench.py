@@ -11,6 +11,8 @@ and socat's dump of them is where the release tune is looked for.
 
     python3 tests/bench/gui_close_bench.py build/default/tests/bench/gui_probe build/default/sim/ostrel-sim [RUNS]
     ... --bounds HIDDEN_S EXIT_S   (a test's generous bounds instead of the goals)
+    ... --second OSTREL_GUI        (also: a second start while the receiver is
+                                    released is told Ostrel is running)
 """
 
 import os
@@ -48,8 +50,8 @@ def text(path):
         return ""
 
 
-def leave_once(probe, sim, env, work, key, silent):
-    """One run; returns (hidden s, exit s, released)."""
+def leave_once(probe, sim, env, work, key, silent, second):
+    """One run; returns (hidden s, exit s, released and a second start refused)."""
     run = tempfile.mkdtemp(prefix="run-", dir=work)
     prefix = os.path.join(run, "prefix")
     os.makedirs(os.path.join(prefix, "dosdevices"), mode=0o700)
@@ -70,14 +72,25 @@ def leave_once(probe, sim, env, work, key, silent):
         if not wait_for(lambda: os.path.exists(os.path.join(prefix, "dosdevices", "com1"))):
             raise SystemExit("gui_close_bench: socat made no port")
         started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-        result = subprocess.run([probe, key, str(started)], env=env, capture_output=True, text=True, timeout=120)
+        program = subprocess.Popen([probe, key, str(started)], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        figures = {}
+        refused = True
+        for line in program.stdout:
+            name, _, value = line.strip().partition(" ")
+            figures[name] = value
+            if name == "hidden" and second:
+                # While the receiver is released without a window, the
+                # program still holds its lock: a second start is told so.
+                other = subprocess.run([second], env=env, capture_output=True, text=True, timeout=60)
+                refused = other.returncode == 0 and "already running" in other.stderr
+        _, err = program.communicate(timeout=120)
         ended = time.clock_gettime_ns(time.CLOCK_MONOTONIC) / 1e6
-        figures = dict(line.split(None, 1) for line in result.stdout.splitlines() if " " in line)
         if "pressed" not in figures or "hidden" not in figures:
-            raise SystemExit("gui_close_bench: the probe did not leave:\n" + result.stdout + result.stderr)
+            raise SystemExit("gui_close_bench: the probe did not leave:\n%r\n%s" % (figures, err))
         time.sleep(0.2)  # socat writes its dump as the bytes pass
         released = RELEASE.search(text(dump).replace("\n", "")) is not None
-        return float(figures["hidden"]) / 1e3, (ended - float(figures["pressed"])) / 1e3, released
+        return float(figures["hidden"]) / 1e3, (ended - float(figures["pressed"])) / 1e3, released and refused
     finally:
         for process in (relay, simulator):
             if process:
@@ -89,9 +102,13 @@ def main(argv):
     probe, sim = argv[0], argv[1]
     rest = argv[2:]
     bounds = None
+    second = None
     if rest[:1] == ["--bounds"]:
         bounds = (float(rest[1]), float(rest[2]))
         rest = rest[3:]
+    if rest[:1] == ["--second"]:
+        second = rest[1]
+        rest = rest[2:]
     runs = int(rest[0]) if rest else 3
     work = tempfile.mkdtemp(prefix="ostrel-gui-close-")
     os.chmod(work, 0o700)
@@ -103,7 +120,7 @@ def main(argv):
         for key, legend in (("ok", "OK"), ("esc", "Esc")):
             for silent in (False, True):
                 name = "%s, %s receiver" % (legend, "silent" if silent else "answering")
-                results = [leave_once(probe, sim, env, work, key, silent) for _ in range(runs)]
+                results = [leave_once(probe, sim, env, work, key, silent, second) for _ in range(runs)]
                 hidden = [r[0] for r in results]
                 exits = [r[1] for r in results]
                 released = all(r[2] for r in results)
@@ -113,7 +130,8 @@ def main(argv):
                 print("%-26s hidden median %.3f s, worst %.3f s (goal < %.1f s); exit median %.2f s, worst %.2f s; "
                       "release tune %s: %s" % (name, statistics.median(hidden), max(hidden), hidden_bound,
                                                statistics.median(exits), max(exits),
-                                               "sent" if released else "NOT sent", "met" if ok else "NOT met"))
+                                               "sent" if released else "NOT sent (or a second start not refused)",
+                                               "met" if ok else "NOT met"))
     finally:
         xvfb.terminate()
         xvfb.wait()
