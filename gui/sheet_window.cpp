@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -163,7 +164,16 @@ void SheetWindow::FitContents() {
     QSize natural = sizeHint();
     // Room for the caption in the title bar, as far as the font tells.
     natural.setWidth(std::max(natural.width(), fontMetrics().horizontalAdvance(windowTitle()) + 6 * fontMetrics().height()));
-    if (const QScreen* shown = screen()) natural = natural.boundedTo(shown->availableGeometry().size());
+    if (const QScreen* shown = screen()) {
+        // Where the screen is too small one way, the page scrolls that way:
+        // room for the scroll bar the other way, so that one is not needed too.
+        const QSize room = shown->availableGeometry().size();
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const bool tooTall = natural.height() > room.height(), tooWide = natural.width() > room.width();
+        if (tooTall) natural.rwidth() += scrollBar;
+        if (tooWide) natural.rheight() += scrollBar;
+        natural = natural.boundedTo(room);
+    }
     setMinimumSize(minimumSizeHint().boundedTo(natural));
     const QSize grown = size().expandedTo(natural);
     if (!isVisible() || grown != size()) resize(isVisible() ? grown : natural);
