@@ -140,6 +140,13 @@ PagePlan PlanPage(const std::vector<ControlState>& controls, int pageWidth) {
         plan.grids.push_back(
             PlanGrid(controls, static_cast<int>(i), members[i + 1], group.x, group.x + group.cx, plan));
     }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const int group = ContainerOf(controls, i);
+        if (controls[i].kind != ControlKind::DropDownList || group < 0) continue;
+        const bool labelled = std::any_of(plan.labels.begin(), plan.labels.end(),
+                                          [&](const PlannedLabel& label) { return label.control == i; });
+        if (!labelled) plan.titled.push_back({static_cast<std::size_t>(group), i});
+    }
     return plan;
 }
 

@@ -11,7 +11,8 @@
 // column. A row of one control spans the grid: filling it when the template
 // gives it the width, centred when it stands in the middle, else at the
 // left. A static text without an id is the label of the control to its
-// right in its row. Pure: template positions in, a plan out.
+// right in its row; a list without one is named by its group's title. Pure:
+// template positions in, a plan out.
 #include <cstddef>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct PlannedLabel {
 struct PagePlan {
     std::vector<PlannedGrid> grids;  // the page's first, then each group box's
     std::vector<PlannedLabel> labels;
+    // Lists without a label of their own in a group box: the group's title
+    // names them (label: the group box).
+    std::vector<PlannedLabel> titled;
 };
 
 PagePlan PlanPage(const std::vector<ControlState>& controls, int pageWidth);

@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "gui/accessible_names.h"
 #include "gui/page_plan.h"
 
 namespace gui {
@@ -59,6 +60,7 @@ QString NameFrom(const QString& label) {
 }  // namespace
 
 SheetWindow::SheetWindow(WindowLook look, InputSink sink) : sink(std::move(sink)) {
+    InstallAccessibleNames();
     const QFontMetrics metrics(font());
     units = BaseUnitsOf(metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters)), metrics.height());
     if (!look.icon.isNull()) setWindowIcon(look.icon);
@@ -105,7 +107,7 @@ void SheetWindow::Build(const UiState& state) {
         auto* widget = new QWidget;
         widget->setFocusPolicy(Qt::ClickFocus);
         tabs->addTab(new PageScroller(widget), ToQt(page.title));
-        pages.push_back({widget, {}, {}, {}});
+        pages.push_back({widget, {}, {}, {}, {}});
     }
     built = true;
 }
@@ -133,8 +135,14 @@ void SheetWindow::MakePage(PageWidgets& widgets, const PageState& page) {
         QWidget* named = widgets.controls[planned.control];
         if (!label) continue;
         label->setBuddy(named);
+        MarkNamedField(named);
         widgets.labels.push_back({label, named});
     }
+    for (const PlannedLabel& planned : plan.titled)
+        if (auto* group = qobject_cast<QGroupBox*>(widgets.controls[planned.label])) {
+            MarkNamedField(widgets.controls[planned.control]);
+            widgets.titled.push_back({group, widgets.controls[planned.control]});
+        }
 }
 
 void SheetWindow::ShowPage(PageWidgets& widgets, const PageState& page) {
@@ -151,6 +159,8 @@ void SheetWindow::ShowPage(PageWidgets& widgets, const PageState& page) {
         const QString name = NameFrom(label->text());
         if (named->accessibleName() != name) named->setAccessibleName(name);
     }
+    for (auto& [group, named] : widgets.titled)
+        if (named->accessibleName() != group->title()) named->setAccessibleName(group->title());
     if (first)
         for (QWidget* widget : widgets.controls) widget->show();
     widgets.shown = page.controls;

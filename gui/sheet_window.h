@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
@@ -58,6 +59,7 @@ private:
         std::vector<QWidget*> controls;
         std::vector<ControlState> shown;
         std::vector<std::pair<QLabel*, QWidget*>> labels;  // a label and what it names
+        std::vector<std::pair<QGroupBox*, QWidget*>> titled;  // a group's title names a list in it
     };
 
     void Build(const UiState& state);

@@ -150,8 +150,12 @@ protected:
             EXPECT_LE(Window().height(), 768);
             auto* scroller = qobject_cast<QScrollArea*>(Window().Tabs()->currentWidget());
             ASSERT_NE(scroller, nullptr);
-            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << Window().width() << "x" << Window().height() << " hint " << Window().sizeHint().width() << "x" << Window().sizeHint().height() << " page hint " << scroller->widget()->sizeHint().width() << "x" << scroller->widget()->sizeHint().height() << " viewport " << scroller->viewport()->width() << "x" << scroller->viewport()->height() << " scroller hint " << scroller->sizeHint().width() << " min " << Window().minimumWidth();
-            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+            // A scroll bar would hide part of the page at its natural size.
+            const QSize page = scroller->widget()->sizeHint(), shown = scroller->viewport()->size();
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
+                << "page " << page.width() << " wide in " << shown.width();
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible())
+                << "page " << page.height() << " high in " << shown.height();
         }
     }
 
@@ -319,6 +323,21 @@ TEST_F(Keyboard, ScreenReadersGetRolesAndNames) {
                 QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(n.page, n.id));
                 ASSERT_NE(accessible, nullptr);
                 EXPECT_EQ(accessible->text(QAccessible::Name), n.name) << n.id;
+                // What it shows is its value.
+                EXPECT_EQ(accessible->text(QAccessible::Value), TextOf(n.page, n.id)) << n.id;
+            }
+            // A list without a label of its own: its group's title (the
+            // second group has none while one port serves both ways). The
+            // port list shows a port: its name is still its group's.
+            EXPECT_FALSE(qobject_cast<QComboBox*>(Control(kConfigurePage, IDC_INPUT_LIST))->currentText().isEmpty());
+            for (int id : {IDC_INPUT_LIST, IDC_OUTPUT_LIST}) {
+                auto* group = qobject_cast<QGroupBox*>(Control(kConfigurePage, id)->parentWidget());
+                ASSERT_NE(group, nullptr);
+                if (id == IDC_INPUT_LIST) {
+                    EXPECT_EQ(group->title(), "Input and Output Port");
+                }
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(Control(kConfigurePage, id))->text(QAccessible::Name),
+                          group->title());
             }
             // The frequency lists are off while another tune mode is chosen;
             // so are their labels.

@@ -242,6 +242,10 @@ TEST(PagePlan, RowsAndColumnsFollowTheTemplate) {
     EXPECT_EQ(plan.labels[0].control, 1u);
     EXPECT_EQ(plan.labels[1].label, 5u);
     EXPECT_EQ(plan.labels[1].control, 2u);
+    // The group's list has no label beside it: the group's title names it.
+    ASSERT_EQ(plan.titled.size(), 1u);
+    EXPECT_EQ(plan.titled[0].label, 6u);
+    EXPECT_EQ(plan.titled[0].control, 7u);
 }
 
 }  // namespace
