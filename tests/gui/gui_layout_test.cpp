@@ -15,9 +15,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardItemModel>
 
-#include <set>
+#include <algorithm>
 
 #include "gui/control_widgets.h"
 #include "gui/logo_widget.h"
@@ -249,6 +248,48 @@ protected:
         }, std::chrono::seconds(5)));
         return {focus, changed};
     }
+
+    // Tab from the focus until it is back; every press must show. The
+    // stops, the one it started on first.
+    std::vector<QWidget*> Ring() {
+        QWidget* start = nullptr;
+        EXPECT_TRUE(OnGui([&] { start = QApplication::focusWidget(); }));
+        std::vector<QWidget*> ring{start};
+        for (int i = 0; i < 20; ++i) {
+            auto [focus, changed] = Press(Qt::Key_Tab);
+            EXPECT_TRUE(changed) << "Tab " << i + 1 << " did not show";
+            if (focus == start) break;
+            ring.push_back(focus);
+        }
+        return ring;
+    }
+
+    // Shift-Tab walks the same ring back, every press showing.
+    void RingBackwards(const std::vector<QWidget*>& ring) {
+        std::vector<QWidget*> back;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            auto [focus, changed] = Press(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_TRUE(changed) << "Shift-Tab " << i + 1 << " did not show";
+            back.push_back(focus);
+        }
+        EXPECT_EQ(back, std::vector<QWidget*>(ring.rbegin(), ring.rend()));
+    }
+
+    // Every enabled control of the page that takes the keyboard, in template
+    // order, then OK, Cancel and the tab strip; from where the ring starts.
+    std::vector<QWidget*> EnabledStops(int page, QWidget* start) {
+        std::vector<QWidget*> stops;
+        const kvSDialogTemplate& dialog = *kPageTemplates[page];
+        for (std::size_t i = 0; i < dialog.controlCount; ++i) {
+            QWidget* widget = Window().ControlWidget(page, i);
+            const bool takesKeys = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget);
+            if (takesKeys && widget->isEnabled()) stops.push_back(widget);
+        }
+        stops.insert(stops.end(), {Window().OkButton(), Window().CancelButton(), Window().Tabs()->tabBar()});
+        auto at = std::find(stops.begin(), stops.end(), start);
+        if (at != stops.end()) std::rotate(stops.begin(), at, stops.end());
+        return stops;
+    }
 };
 
 // On the Tune page: from the radio group through the lists and Tune to OK,
@@ -262,16 +303,7 @@ TEST_F(Keyboard, TabGoesRoundControlsOkCancelAndTabsVisibly) {
         ASSERT_TRUE(WaitFor([&] { return PageShown(kTunePage); }));
         ASSERT_TRUE(OnGui([&] { Click(kTunePage, IDC_TUNE_BY_SITE); }));
         ASSERT_TRUE(WaitFor([&] { return Control(kTunePage, IDC_REGION_LIST)->isEnabled(); }));
-        QWidget* start = nullptr;
-        ASSERT_TRUE(OnGui([&] { start = QApplication::focusWidget(); }));
-        ASSERT_EQ(start, Control(kTunePage, IDC_TUNE_BY_SITE));
-        std::vector<QWidget*> ring{start};
-        for (int i = 0; i < 20; ++i) {
-            auto [focus, changed] = Press(Qt::Key_Tab);
-            EXPECT_TRUE(changed) << "Tab " << i + 1 << " did not show";
-            if (focus == start) break;
-            ring.push_back(focus);
-        }
+        const std::vector<QWidget*> ring = Ring();
         std::vector<QWidget*> expected;
         ASSERT_TRUE(OnGui([&] {
             // The enabled controls after the group (the frequency lists are
@@ -285,17 +317,34 @@ TEST_F(Keyboard, TabGoesRoundControlsOkCancelAndTabsVisibly) {
         int radios = 0;
         for (QWidget* widget : ring) radios += qobject_cast<QRadioButton*>(widget) != nullptr;
         EXPECT_EQ(radios, 1) << "a radio group is one Tab stop";
-        // Back round with Shift-Tab.
-        std::vector<QWidget*> back;
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            auto [focus, changed] = Press(Qt::Key_Backtab, Qt::ShiftModifier);
-            EXPECT_TRUE(changed) << "Shift-Tab " << i + 1 << " did not show";
-            back.push_back(focus);
-        }
-        EXPECT_EQ(back, std::vector<QWidget*>(ring.rbegin(), ring.rend()));
+        ASSERT_NO_FATAL_FAILURE(RingBackwards(ring));
         // Arrows move within the group: Up from "Tune by Site:" checks the one before.
         ASSERT_TRUE(OnGui([&] { QTest::keyClick(&Window(), Qt::Key_Up); }));
         EXPECT_TRUE(WaitFor([&] { return qobject_cast<QRadioButton*>(Control(kTunePage, IDC_TUNE_BY_FREQUENCY))->isChecked(); }));
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// On the Configure page (the check box, the buttons and the list) and on the
+// Status page (nothing of its own to press) Tab goes round every enabled
+// control, OK, Cancel and the tabs, each step visible, and back.
+TEST_F(Keyboard, TabReachesEveryEnabledControlOnConfigureAndStatus) {
+    StartSimulator();
+    Run([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenPort());
+        for (int page : {kConfigurePage, kStatusPage}) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            ASSERT_TRUE(OnGui([&] { ClickTab(page); }));
+            ASSERT_TRUE(WaitFor([&] { return PageShown(page); }));
+            // From the tab strip the click left the focus on, into the ring.
+            ASSERT_TRUE(Press(Qt::Key_Tab).second);
+            const std::vector<QWidget*> ring = Ring();
+            std::vector<QWidget*> expected;
+            ASSERT_TRUE(OnGui([&] { expected = EnabledStops(page, ring.front()); }));
+            EXPECT_EQ(ring, expected);
+            EXPECT_GE(ring.size(), page == kConfigurePage ? 7u : 3u);
+            ASSERT_NO_FATAL_FAILURE(RingBackwards(ring));
+        }
     });
     EXPECT_EQ(exitCode, 0);
 }
