@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QAbstractItemView>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
