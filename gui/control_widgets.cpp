@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStylePainter>
 
 #include "gui/logo_widget.h"
@@ -18,47 +18,16 @@ namespace {
 
 QString ToQt(const std::wstring& text) { return QString::fromStdWString(text); }
 
-// A check box whose text wraps within its rectangle, as a multi-line check
-// box does: the box at the left, centred on the first line, the words
-// beside it, and the whole rectangle takes the click.
-class WrappingCheckBox final : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-    static constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
-        QStyleOptionButton box = option;
-        box.rect = indicator;
-        box.rect.moveTop((height() - indicator.height()) / 2);
-        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, box);
-        const int textLeft = indicator.right() + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this) + 1;
-        const QRect textRect(textLeft, 0, width() - textLeft, height());
-        painter.drawItemText(textRect, kTextFlags, palette(), isEnabled(), text(), QPalette::WindowText);
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            focus.rect = style()->itemTextRect(fontMetrics(), textRect, kTextFlags, isEnabled(), text());
-            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-        }
-    }
-    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
-};
-
 QWidget* MakeButton(const ControlState& control, QWidget* page, const InputSink& sink) {
     QAbstractButton* button = nullptr;
     switch (control.kind) {
         case ControlKind::CheckBox:
-            button = control.multiline ? new WrappingCheckBox(page) : new QCheckBox(page);
+            button = new QCheckBox(page);
             break;
         case ControlKind::RadioButton: {
-            auto* radio = new QRadioButton(page);
-            radio->setAutoExclusive(false);  // the model unchecks the group
-            button = radio;
+            // Left exclusive, so it is a radio button to the desktop's
+            // screen reader too; the model unchecks the group (below).
+            button = new QRadioButton(page);
             break;
         }
         default: {
@@ -73,10 +42,16 @@ QWidget* MakeButton(const ControlState& control, QWidget* page, const InputSink&
     return button;
 }
 
-QWidget* MakeDropDown(const ControlState& control, QWidget* page, const InputSink& sink) {
+QWidget* MakeDropDown(const ControlState& control, QWidget* page, const BaseUnits& units, const InputSink& sink) {
     const ControlId id = control.id;
     auto* list = new DropDownList(page, [sink, id] { sink({Input::Kind::ListOpened, Key::None, 0, id, -1}); });
     list->setInsertPolicy(QComboBox::NoInsert);  // the model's items, in the model's order
+    // As wide as the template's box in the desktop's font (a dialog unit
+    // across is a quarter of an average character), not as the longest item.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(std::max(1, control.cx / 4));
+    const PixelRect open = ToPixels(units, control.x, control.y, control.cx, control.cy);
+    list->setMaxVisibleItems(VisibleListItems(open, list->sizeHint().height(), list->fontMetrics().height()));
     QObject::connect(list, &QComboBox::activated, list,
                      [sink, id](int index) { sink({Input::Kind::ChooseItem, Key::None, 0, id, index}); });
     return list;
@@ -85,11 +60,41 @@ QWidget* MakeDropDown(const ControlState& control, QWidget* page, const InputSin
 }  // namespace
 
 DropDownList::DropDownList(QWidget* parent, std::function<void()> opened)
-    : QComboBox(parent), opened(std::move(opened)) {}
+    : QComboBox(parent), opened(std::move(opened)) {
+    view()->setTextElideMode(Qt::ElideNone);
+}
 
 void DropDownList::showPopup() {
     if (opened) opened();
+    // The open list shows every item whole, however narrow the box.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + scrollBar + 2 * view()->frameWidth());
     QComboBox::showPopup();
+}
+
+QRect DropDownList::TextRect() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+}
+
+QString DropDownList::ShownText() const {
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, TextRect().width());
+}
+
+void DropDownList::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    // Cut with an ellipsis where it is too long; its tooltip is whole.
+    option.currentText = ShownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+void DropDownList::ShowWholeTextAsTip() {
+    if (toolTip() != currentText()) setToolTip(currentText());
 }
 
 QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const BaseUnits& units, const InputSink& sink) {
@@ -98,15 +103,18 @@ QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const Bas
         case ControlKind::DefaultPushButton:
         case ControlKind::CheckBox:
         case ControlKind::RadioButton: return MakeButton(control, page, sink);
-        case ControlKind::DropDownList: return MakeDropDown(control, page, sink);
+        case ControlKind::DropDownList: return MakeDropDown(control, page, units, sink);
         case ControlKind::GroupBox: return new QGroupBox(page);
-        case ControlKind::Bitmap: return new LogoWidget(ToQt(control.text), page);
+        case ControlKind::Bitmap: {
+            auto* logo = new LogoWidget(ToQt(control.text), page);
+            const PixelRect rect = ToPixels(units, control.x, control.y, control.cx, control.cy);
+            logo->SetNaturalSize(QSize(rect.width, rect.height));
+            return logo;
+        }
         default: {
             auto* label = new QLabel(page);
             label->setTextFormat(Qt::PlainText);
-            // Words wrap where the template leaves room for a second line.
-            label->setWordWrap(PixelsDown(units, control.cy) >= 2 * label->fontMetrics().height());
-            label->setAlignment(Qt::AlignTop | (control.rightAligned ? Qt::AlignRight : Qt::AlignLeft));
+            label->setAlignment(Qt::AlignVCenter | (control.rightAligned ? Qt::AlignRight : Qt::AlignLeft));
             return label;
         }
     }
@@ -122,34 +130,24 @@ void UpdateControlWidget(QWidget* widget, const ControlState& control, const Con
             for (const std::wstring& item : control.items) list->addItem(ToQt(item));
         }
         if (list->currentIndex() != control.selection) list->setCurrentIndex(control.selection);
+        if (auto* dropDown = dynamic_cast<DropDownList*>(list)) dropDown->ShowWholeTextAsTip();
         return;
     }
     if (auto* button = dynamic_cast<QAbstractButton*>(widget)) {
         if (changed(&ControlState::text)) button->setText(ToQt(control.text));
         // Set back every time: a click may have toggled the widget itself.
-        if (button->isCheckable() && button->isChecked() != control.checked) button->setChecked(control.checked);
+        if (button->isCheckable() && button->isChecked() != control.checked) {
+            // An exclusive radio button would not take an uncheck.
+            const bool exclusive = button->autoExclusive();
+            button->setAutoExclusive(false);
+            button->setChecked(control.checked);
+            button->setAutoExclusive(exclusive);
+        }
         return;
     }
     if (!changed(&ControlState::text)) return;
     if (auto* label = dynamic_cast<QLabel*>(widget)) label->setText(ToQt(control.text));
     else if (auto* group = dynamic_cast<QGroupBox*>(widget)) group->setTitle(ToQt(control.text));
-}
-
-PixelRect ControlRect(const QWidget* widget, const ControlState& control, const BaseUnits& units, int pageWidth) {
-    PixelRect rect = ToPixels(units, control.x, control.y, control.cx, control.cy);
-    if (control.kind == ControlKind::DropDownList) return ClosedDropDown(rect, widget->sizeHint().height());
-    if (control.kind == ControlKind::Static && !WrapsText(widget)) {
-        // A one-line text runs on to the right rather than being cut, as far
-        // as the page goes.
-        const int textWidth = widget->fontMetrics().horizontalAdvance(ToQt(control.text)) + 1;
-        rect.width = std::max(rect.width, std::min(textWidth, pageWidth - rect.x));
-    }
-    return rect;
-}
-
-bool WrapsText(const QWidget* widget) {
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    return label && label->wordWrap();
 }
 
 }  // namespace gui

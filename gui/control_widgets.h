@@ -21,19 +21,21 @@ QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const Bas
 // Brings the widget to the control's state; before is what it showed last
 // (nullptr the first time).
 void UpdateControlWidget(QWidget* widget, const ControlState& control, const ControlState* before);
-// Where the control goes in pixels: its template rectangle; a drop-down's
-// closed box; a one-line text wider than its rectangle as wide as the text,
-// within the page.
-PixelRect ControlRect(const QWidget* widget, const ControlState& control, const BaseUnits& units, int pageWidth);
-// Whether the widget is a text whose words wrap.
-bool WrapsText(const QWidget* widget);
-
 // A drop-down list that says when its list opens, so the model's focus
-// follows a click on it.
+// follows a click on it; closed, it cuts a text too long for its box with an
+// ellipsis and shows it whole as its tooltip; open, its items are whole.
 class DropDownList final : public QComboBox {
 public:
     DropDownList(QWidget* parent, std::function<void()> opened);
     void showPopup() override;
+    // What the closed box shows of the selected item.
+    QString ShownText() const;
+    void ShowWholeTextAsTip();
+    // Where the closed box's text goes, in its own pixels.
+    QRect TextRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> opened;

@@ -27,10 +27,10 @@ constexpr const char* kUsage =
     "Usage: ostrel-gui [--help] [--version]\n"
     "Configure a DGPS beacon receiver on a serial port and watch its signal, in a window.\n"
     "\n"
-    "Keys: Tab/Shift-Tab move, Space presses, Enter presses the focused button or OK,\n"
-    "arrows change a list or a radio group, Alt-Down opens a list, Ctrl-Tab or\n"
-    "Ctrl-PgUp/PgDn switch pages, Esc is Cancel. ostrel and ostrel-gui never run\n"
-    "at once on one prefix.\n"
+    "Keys: Tab/Shift-Tab go round the controls, OK, Cancel and the tabs, Space\n"
+    "presses, Enter presses the focused button or OK, arrows change a list or a\n"
+    "radio group, Alt-Down opens a list, Ctrl-Tab or Ctrl-PgUp/PgDn switch pages,\n"
+    "Esc is Cancel. ostrel and ostrel-gui never run at once on one prefix.\n"
     "\n";
 
 bool HasDisplay() {
@@ -81,8 +81,7 @@ int RunDesktopProgram(int argc, char** argv, const std::function<void(QtFrontend
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-gui"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel-gui"));
-    const program::DialogFont font = program::PageFont();
-    QtFrontend frontend({{font.family, font.pointSize, ProgramIcon()}, program::MainWindowTitle, stopSignals});
+    QtFrontend frontend({{ProgramIcon()}, program::MainWindowTitle, stopSignals});
     if (watch) watch(frontend);
     const int exitCode = program::RunProgram(frontend, "ostrel-gui");
     if (stopSignals >= 0) ::close(stopSignals);

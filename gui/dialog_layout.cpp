@@ -12,12 +12,6 @@ int Scale(int value, int numerator, int denominator) {
     return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
-// A sheet's buttons: 50 by 14 units, 4 apart, 7 from the edges.
-constexpr int kButtonWidth = 50;
-constexpr int kButtonHeight = 14;
-constexpr int kButtonGap = 4;
-constexpr int kMargin = 7;
-
 }  // namespace
 
 BaseUnits BaseUnitsOf(int lettersWidth, int charHeight) {
@@ -32,20 +26,9 @@ PixelRect ToPixels(const BaseUnits& units, int x, int y, int cx, int cy) {
     return {PixelsAcross(units, x), PixelsDown(units, y), PixelsAcross(units, cx), PixelsDown(units, cy)};
 }
 
-PixelRect ClosedDropDown(const PixelRect& templateRect, int lineHeight) {
-    PixelRect closed = templateRect;
-    closed.height = lineHeight;
-    return closed;
-}
-
 int VisibleListItems(const PixelRect& templateRect, int lineHeight, int itemHeight) {
     if (itemHeight <= 0) return 1;
     return std::max(1, (templateRect.height - lineHeight) / itemHeight);
-}
-
-SheetMetrics SheetMetricsOf(const BaseUnits& units) {
-    return {PixelsAcross(units, kButtonWidth), PixelsDown(units, kButtonHeight), PixelsAcross(units, kButtonGap),
-            PixelsAcross(units, kMargin)};
 }
 
 }  // namespace gui

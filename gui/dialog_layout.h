@@ -1,9 +1,10 @@
 #pragma once
-// Where the window's parts go, in pixels, from the templates' dialog units
-// and the dialog font: a dialog unit is a quarter of the font's average
-// character width across and an eighth of its height down, as dialogs are
-// laid out on their home platform. So a page keeps its template's shape at
-// any font size and follows the desktop's scaling. Pure arithmetic.
+// The few sizes the window takes from the templates' dialog units (the logo,
+// an indent, how many items an open list shows), in pixels of the window's
+// font: a dialog unit is a quarter of the font's average character width
+// across and an eighth of its height down, as dialogs measure them on their
+// home platform. Everything else is the layouts' (page_plan.h). Pure
+// arithmetic.
 namespace gui {
 
 struct BaseUnits {
@@ -25,19 +26,8 @@ int PixelsAcross(const BaseUnits& units, int dialogUnits);
 int PixelsDown(const BaseUnits& units, int dialogUnits);
 PixelRect ToPixels(const BaseUnits& units, int x, int y, int cx, int cy);
 
-// A drop-down's template height is that of its open list; closed, the box
-// is one line high (lineHeight, the font's line in the toolkit's box). The
-// open list shows the items that fit below the box in the template height,
-// at least one.
-PixelRect ClosedDropDown(const PixelRect& templateRect, int lineHeight);
+// The items an open list shows: those that fit below its closed box
+// (lineHeight high) in its template height, at least one.
 int VisibleListItems(const PixelRect& templateRect, int lineHeight, int itemHeight);
-
-// The sheet's OK and Cancel buttons and the space round the pages.
-struct SheetMetrics {
-    int buttonWidth = 0, buttonHeight = 0;
-    int buttonGap = 0;  // between the two buttons
-    int margin = 0;     // round the tabs and under the buttons
-};
-SheetMetrics SheetMetricsOf(const BaseUnits& units);
 
 }  // namespace gui

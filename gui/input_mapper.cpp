@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <iterator>
-
-#include "platform/kernel/name_fold.h"
+#include <vector>
 
 namespace gui {
 namespace {
@@ -36,9 +35,12 @@ int NavigatedItem(Key key, const ControlState& list) {
 }
 
 // The next item after the selection whose text begins with the character,
-// letter case and accents ignored, wrapping round; -1 for none.
+// letter case ignored, wrapping round; -1 for none.
 int ItemStartingWith(const ControlState& list, wchar_t character) {
-    auto startsWith = [&](const std::wstring& text) { return SameFirstFoldedLetter(text, character); };
+    auto startsWith = [&](const std::wstring& text) {
+        return !text.empty() && std::towlower(static_cast<wint_t>(text.front())) ==
+                                    std::towlower(static_cast<wint_t>(character));
+    };
     const std::size_t count = list.items.size();
     const std::size_t after = list.selection < 0 ? count - 1 : static_cast<std::size_t>(list.selection);
     for (std::size_t offset = 1; offset <= count; ++offset)
@@ -63,6 +65,76 @@ Action MoveInRadioGroup(const PageState& page, const ControlState& radio, bool f
     std::size_t index = static_cast<std::size_t>(self - group.begin());
     std::size_t next = forward ? (index + 1) % group.size() : (index + group.size() - 1) % group.size();
     return Make(Kind::Click, group[next]->id);
+}
+
+// Where the group of the control at index begins: the control before it
+// that starts a group, or the page's first.
+std::size_t GroupStart(const PageState& page, std::size_t index) {
+    while (index > 0 && !page.controls[index].startsGroup) --index;
+    return index;
+}
+
+// The page's Tab stops in template order: each enabled focusable control,
+// a radio group being one stop (its checked button, else its first enabled
+// one) where its first enabled button stands.
+std::vector<const ControlState*> TabStops(const PageState& page) {
+    std::vector<const ControlState*> stops;
+    std::vector<std::size_t> groupsSeen;
+    const auto& controls = page.controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const ControlState& control = controls[i];
+        if (!control.focusable || !control.enabled) continue;
+        if (control.kind != ControlKind::RadioButton) {
+            stops.push_back(&control);
+            continue;
+        }
+        const std::size_t group = GroupStart(page, i);
+        if (std::find(groupsSeen.begin(), groupsSeen.end(), group) != groupsSeen.end()) continue;
+        groupsSeen.push_back(group);
+        const ControlState* stop = &control;
+        for (std::size_t j = i; j < controls.size() && (j == i || !controls[j].startsGroup); ++j)
+            if (controls[j].kind == ControlKind::RadioButton && controls[j].enabled && controls[j].checked)
+                stop = &controls[j];
+        stops.push_back(stop);
+    }
+    return stops;
+}
+
+// The stop the focused control is, or belongs to (a radio button of a
+// group); -1 for none.
+int StopOf(const PageState& page, const std::vector<const ControlState*>& stops, const ControlState* focused) {
+    if (!focused) return -1;
+    auto indexOf = [&](const ControlState* control) { return static_cast<std::size_t>(control - page.controls.data()); };
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        if (stops[i] == focused) return static_cast<int>(i);
+        if (focused->kind == ControlKind::RadioButton && stops[i]->kind == ControlKind::RadioButton &&
+            GroupStart(page, indexOf(stops[i])) == GroupStart(page, indexOf(focused)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Action FocusSheet(SheetStop stop) { return Make(Kind::FocusSheet, 0, static_cast<int>(stop)); }
+
+// Tab and Shift-Tab go round the page's stops, OK, Cancel and the tab strip.
+Action MoveInRing(const UiState& state, bool forward) {
+    const PageState* page = ActivePage(state);
+    const std::vector<const ControlState*> stops = page ? TabStops(*page) : std::vector<const ControlState*>{};
+    auto pageStop = [&](bool first) {
+        if (stops.empty()) return FocusSheet(first ? SheetStop::Ok : SheetStop::Tabs);
+        return Make(Kind::Focus, (first ? stops.front() : stops.back())->id);
+    };
+    switch (state.sheetStop) {
+        case SheetStop::Ok: return forward ? FocusSheet(SheetStop::Cancel) : pageStop(false);
+        case SheetStop::Cancel: return FocusSheet(forward ? SheetStop::Tabs : SheetStop::Ok);
+        case SheetStop::Tabs: return forward ? pageStop(true) : FocusSheet(SheetStop::Cancel);
+        case SheetStop::Page: break;
+    }
+    const int at = StopOf(*page, stops, FocusedControl(state));
+    const int next = at < 0 ? (forward ? 0 : static_cast<int>(stops.size()) - 1) : at + (forward ? 1 : -1);
+    if (next < 0) return FocusSheet(SheetStop::Tabs);
+    if (next >= static_cast<int>(stops.size())) return FocusSheet(SheetStop::Ok);
+    return Make(Kind::Focus, stops[static_cast<std::size_t>(next)]->id);
 }
 
 Action SwitchPage(const UiState& state, int delta) {
@@ -92,34 +164,30 @@ Action MapFocusedKey(const Input& input, const UiState& state, const ControlStat
     }
 }
 
-// OK and Cancel take Space and Enter; the tab strip's Left and Right change
-// the page, without wrapping; Enter there is OK, the default button.
-Action MapSheetFocusKey(const Input& input, const UiState& state) {
-    const bool press = input.key == Key::Space || input.key == Key::Enter;
-    switch (state.focus) {
-        case SheetFocus::Ok: return press ? Make(Kind::Ok) : Action{};
-        case SheetFocus::Cancel: return press ? Make(Kind::Cancel) : Action{};
-        case SheetFocus::Tabs: {
-            if (input.key == Key::Enter) return Make(Kind::Ok);
-            const int step = input.key == Key::Left ? -1 : input.key == Key::Right ? 1 : 0;
-            const int target = state.activePage + step;
-            if (step == 0 || target < 0 || target >= static_cast<int>(state.pages.size())) return {};
-            return Make(Kind::ShowPage, 0, target);
-        }
-        default: return {};
+// Keys on the sheet's own OK, Cancel and tab strip.
+Action MapSheetKey(const Input& input, const UiState& state) {
+    const bool press = input.key == Key::Enter || input.key == Key::Space;
+    switch (state.sheetStop) {
+        case SheetStop::Ok: return press ? Make(Kind::Ok) : Action{};
+        case SheetStop::Cancel: return press ? Make(Kind::Cancel) : Action{};
+        default: break;
     }
+    if (input.key == Key::Enter) return Make(Kind::Ok);
+    if (input.key == Key::Left || input.key == Key::Up) return SwitchPage(state, -1);
+    if (input.key == Key::Right || input.key == Key::Down) return SwitchPage(state, +1);
+    return {};
 }
 
 Action MapKey(const Input& input, const UiState& state) {
     switch (input.key) {
-        case Key::Tab: return Make(Kind::MoveFocus);
-        case Key::BackTab: return Make(Kind::MoveFocusBack);
+        case Key::Tab: return MoveInRing(state, true);
+        case Key::BackTab: return MoveInRing(state, false);
         case Key::Escape: return Make(Kind::Cancel);
         case Key::NextPage: return SwitchPage(state, +1);
         case Key::PreviousPage: return SwitchPage(state, -1);
         default: break;
     }
-    if (state.focus != SheetFocus::Page) return MapSheetFocusKey(input, state);
+    if (state.sheetStop != SheetStop::Page) return MapSheetKey(input, state);
     if (const ControlState* focused = FocusedControl(state)) return MapFocusedKey(input, state, *focused);
     return input.key == Key::Enter ? Make(Kind::Ok) : Action{};
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Turns what the user did in the window into an action on the model, the
 // way the sheet behaves on its home platform: Tab and Shift-Tab move the
-// focus round the page's controls, OK, Cancel and the tab strip (where Left
-// and Right change the page), Space presses the focused button, Enter presses the focused push
+// focus, Space presses the focused button, Enter presses the focused push
 // button and otherwise OK (the default button), Esc is Cancel, arrows move
 // in a list or through a radio group, typing picks the list item that
 // starts with the letter, Alt-Down or F4 opens the list, Ctrl-Tab,

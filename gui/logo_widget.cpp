@@ -9,6 +9,12 @@ LogoWidget::LogoWidget(const QString& name, QWidget* parent) : QWidget(parent), 
     setAccessibleName(name);
 }
 
+void LogoWidget::SetNaturalSize(QSize size) {
+    natural = size;
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
 void LogoWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

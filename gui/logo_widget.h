@@ -10,12 +10,16 @@ class LogoWidget final : public QWidget {
 public:
     LogoWidget(const QString& name, QWidget* parent);
     const QString& Name() const { return name; }
+    // Its size in the page's font (the template's, converted).
+    void SetNaturalSize(QSize size);
+    QSize sizeHint() const override { return natural; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString name;
+    QSize natural;
 };
 
 }  // namespace gui

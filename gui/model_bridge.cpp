@@ -22,15 +22,6 @@ ControlKind KindOf(kvEControlKind kind) {
     }
 }
 
-SheetFocus FocusOf(kvESheetFocus focus) {
-    switch (focus) {
-        case kvESheetFocus::Ok: return SheetFocus::Ok;
-        case kvESheetFocus::Cancel: return SheetFocus::Cancel;
-        case kvESheetFocus::Tabs: return SheetFocus::Tabs;
-        default: return SheetFocus::Page;
-    }
-}
-
 ControlId IdOf(HWND window) { return reinterpret_cast<ControlId>(window); }
 HWND WindowOf(ControlId id) { return reinterpret_cast<HWND>(id); }
 
@@ -41,7 +32,6 @@ ControlState StateOf(const kvSControlView& view) {
     control.kind = KindOf(view.kind);
     control.text = view.text;
     control.rightAligned = (view.style & SS_RIGHT) != 0 && view.kind == kvEControlKind::Static;
-    control.multiline = (view.style & BS_MULTILINE) != 0;
     control.startsGroup = (view.style & WS_GROUP) != 0;
     control.x = view.x;
     control.y = view.y;
@@ -64,8 +54,8 @@ UiState ReadUiState() {
     state.hasSheet = view.hasSheet;
     state.caption = view.sheet.caption;
     state.activePage = view.sheet.activePage;
-    state.focus = FocusOf(view.sheet.focus);
     state.acceptsInput = view.hasSheet && kvUiSheetAcceptsInput();
+    state.closing = view.hasSheet && view.sheet.closing;
     for (const kvSPageView& page : view.sheet.pages) {
         PageState pageState{page.title, page.created, page.cx, page.cy, {}};
         for (const kvSControlView& control : page.controls) pageState.controls.push_back(StateOf(control));
@@ -81,8 +71,6 @@ bool Perform(const Action& action) {
         case Action::Kind::Click: return kvUiClick(WindowOf(action.control));
         case Action::Kind::Select: return kvUiSelectListItem(WindowOf(action.control), action.index);
         case Action::Kind::Focus: return kvUiSetFocus(WindowOf(action.control));
-        case Action::Kind::MoveFocus: return kvUiMoveFocus(false);
-        case Action::Kind::MoveFocusBack: return kvUiMoveFocus(true);
         case Action::Kind::ShowPage: return kvUiShowPage(action.index);
         case Action::Kind::Ok: return kvUiPressOk();
         case Action::Kind::Cancel: return kvUiPressCancel();

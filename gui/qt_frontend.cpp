@@ -116,7 +116,9 @@ void QtFrontend::ModelChanged() { dirty = true; }
 void QtFrontend::Redraw() {
     if (!dirty) return;
     dirty = false;
-    window->Show(ReadUiState(), options.iconText ? options.iconText() : std::wstring());
+    UiState state = ReadUiState();
+    state.sheetStop = sheetStop;
+    window->Show(state, options.iconText ? options.iconText() : std::wstring());
 }
 
 void QtFrontend::Repaint() {
@@ -134,8 +136,11 @@ void QtFrontend::CursorChanged(HCURSOR cursor) {
     busy = wait;
     if (busy) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
-        // On screen before the caller blocks the thread.
+        // On screen before the caller blocks the thread (or, when the sheet
+        // is ending, off it: the display is told before the thread blocks).
+        dirty = true;
         Repaint();
+        if (!window->isVisible()) QGuiApplication::sync();
     } else {
         QApplication::restoreOverrideCursor();
         dirty = true;
@@ -157,12 +162,23 @@ void QtFrontend::WatchWake(int descriptor) {
 void QtFrontend::PerformNext() {
     const Input input = pending.front();
     pending.pop_front();
-    const UiState state = ReadUiState();
+    UiState state = ReadUiState();
+    state.sheetStop = sheetStop;
     const Action action = MapInput(input, state);
     if (action.kind == Action::Kind::OpenList) {
         window->OpenList(action.control);
         return;
     }
+    if (action.kind == Action::Kind::FocusSheet) {
+        sheetStop = static_cast<SheetStop>(action.index);
+        dirty = true;
+        return;
+    }
+    // A click or a focus moved onto the page takes the focus off the
+    // sheet's buttons; a tab clicked puts it on the strip.
+    if (action.kind == Action::Kind::Click || action.kind == Action::Kind::Select || action.kind == Action::Kind::Focus)
+        sheetStop = SheetStop::Page;
+    if (input.kind == Input::Kind::ClickTab) sheetStop = SheetStop::Tabs;
     // May run a dialog procedure that opens a message box and calls
     // WaitForInput again before it returns.
     Perform(action);

@@ -72,6 +72,7 @@ private:
     std::unique_ptr<QSocketNotifier> stopNotifier;
     int wakeDescriptor = -1;
     std::deque<Input> pending;
+    SheetStop sheetStop = SheetStop::Page;  // Tab went on to OK, Cancel or the tabs
     bool dirty = true;
     bool busy = false;     // the wait cursor shows
     bool blocked = false;  // repainting while the thread is blocked

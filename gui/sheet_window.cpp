@@ -1,11 +1,20 @@
 #include "gui/sheet_window.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include "gui/accessible_names.h"
+#include "gui/page_plan.h"
 
 namespace gui {
 namespace {
@@ -14,25 +23,55 @@ QString ToQt(const std::wstring& text) { return QString::fromStdWString(text); }
 
 Input Simple(Input::Kind kind) { return Input{kind, Key::None, 0, 0, -1}; }
 
+// A page in the window: as big as its contents ask (no cap, unlike a plain
+// scroll area's), scrolling only where the window is made smaller.
+class PageScroller final : public QScrollArea {
+public:
+    explicit PageScroller(QWidget* page) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(page);
+    }
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
+Qt::Alignment AlignmentOf(CellAlignment alignment) {
+    switch (alignment) {
+        case CellAlignment::Left: return Qt::AlignLeft | Qt::AlignVCenter;
+        case CellAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
+        case CellAlignment::Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
+        case CellAlignment::Fill: break;
+    }
+    return Qt::AlignVCenter;
+}
+
+// What a label names is named by it, for a screen reader: its text without
+// the colon.
+QString NameFrom(const QString& label) {
+    QString name = label.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    return name;
+}
+
 }  // namespace
 
 SheetWindow::SheetWindow(WindowLook look, InputSink sink) : sink(std::move(sink)) {
-    QFont font(ToQt(look.fontFamily));
-    font.setPointSize(look.fontPointSize);
-    setFont(font);
-    const QFontMetrics metrics(font);
+    InstallAccessibleNames();
+    const QFontMetrics metrics(font());
     units = BaseUnitsOf(metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitLetters)), metrics.height());
-    const SheetMetrics sheet = SheetMetricsOf(units);
     if (!look.icon.isNull()) setWindowIcon(look.icon);
 
     tabs = new QTabWidget(this);
     tabs->setFocusPolicy(Qt::NoFocus);
-    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
     ok = new QPushButton(QStringLiteral("OK"), this);
     cancel = new QPushButton(QStringLiteral("Cancel"), this);
     for (QPushButton* button : {ok, cancel}) {
-        button->setFixedSize(sheet.buttonWidth, sheet.buttonHeight);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setAutoDefault(false);
     }
     ok->setDefault(true);
@@ -43,16 +82,12 @@ SheetWindow::SheetWindow(WindowLook look, InputSink sink) : sink(std::move(sink)
     });
 
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(sheet.buttonGap);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(sheet.margin, sheet.margin, sheet.margin, sheet.margin);
-    layout->setSpacing(sheet.margin);
-    layout->addWidget(tabs);
+    layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);  // a sheet keeps its size
 }
 
 SheetWindow::~SheetWindow() {
@@ -70,45 +105,88 @@ void SheetWindow::Build(const UiState& state) {
     setWindowTitle(ToQt(state.caption));
     for (const PageState& page : state.pages) {
         auto* widget = new QWidget;
-        widget->setFixedSize(PixelsAcross(units, page.cx), PixelsDown(units, page.cy));
         widget->setFocusPolicy(Qt::ClickFocus);
-        tabs->addTab(widget, ToQt(page.title));
-        pages.push_back({widget, {}, {}});
+        tabs->addTab(new PageScroller(widget), ToQt(page.title));
+        pages.push_back({widget, {}, {}, {}, {}});
     }
     built = true;
 }
 
+void SheetWindow::MakePage(PageWidgets& widgets, const PageState& page) {
+    for (const ControlState& control : page.controls) {
+        QWidget* widget = MakeControlWidget(control, widgets.page, units, sink);
+        widget->setObjectName(QStringLiteral("control-%1").arg(control.templateId));
+        widgets.controls.push_back(widget);
+    }
+    const PagePlan plan = PlanPage(page.controls, page.cx);
+    for (const PlannedGrid& planned : plan.grids) {
+        QWidget* holder = planned.group < 0 ? widgets.page : widgets.controls[static_cast<std::size_t>(planned.group)];
+        auto* grid = new QGridLayout(holder);
+        for (const PlannedCell& cell : planned.cells)
+            grid->addWidget(widgets.controls[cell.control], cell.row, cell.column, 1, cell.columnSpan,
+                            AlignmentOf(cell.alignment));
+        if (planned.indentUnits > 0) grid->setColumnMinimumWidth(0, PixelsAcross(units, planned.indentUnits));
+        grid->setColumnStretch(planned.stretchColumn, 1);
+        // The page keeps its arrangement at the top when the window grows.
+        if (planned.group < 0) grid->setRowStretch(planned.rows, 1);
+    }
+    for (const PlannedLabel& planned : plan.labels) {
+        auto* label = qobject_cast<QLabel*>(widgets.controls[planned.label]);
+        QWidget* named = widgets.controls[planned.control];
+        if (!label) continue;
+        label->setBuddy(named);
+        MarkNamedField(named);
+        widgets.labels.push_back({label, named});
+    }
+    for (const PlannedLabel& planned : plan.titled)
+        if (auto* group = qobject_cast<QGroupBox*>(widgets.controls[planned.label])) {
+            MarkNamedField(widgets.controls[planned.control]);
+            widgets.titled.push_back({group, widgets.controls[planned.control]});
+        }
+}
+
 void SheetWindow::ShowPage(PageWidgets& widgets, const PageState& page) {
     if (!page.created) return;
-    if (widgets.controls.empty()) {
-        for (const ControlState& control : page.controls) {
-            QWidget* widget = MakeControlWidget(control, widgets.page, units, sink);
-            widget->setObjectName(QStringLiteral("control-%1").arg(control.templateId));
-            widgets.controls.push_back(widget);
-        }
-        // Later controls are drawn above earlier ones; group boxes are frames
-        // behind whatever they hold.
-        for (QWidget* widget : widgets.controls)
-            if (qobject_cast<QGroupBox*>(widget)) widget->lower();
-    }
+    const bool first = widgets.controls.empty();
+    if (first) MakePage(widgets, page);
     for (std::size_t i = 0; i < page.controls.size() && i < widgets.controls.size(); ++i) {
-        const ControlState& control = page.controls[i];
-        QWidget* widget = widgets.controls[i];
         const ControlState* before = i < widgets.shown.size() ? &widgets.shown[i] : nullptr;
-        UpdateControlWidget(widget, control, before);
-        if (!before || before->text != control.text) {
-            const PixelRect rect = ControlRect(widget, control, units, widgets.page->width());
-            widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
-        }
-        if (!before) {
-            if (auto* list = qobject_cast<QComboBox*>(widget)) {
-                const PixelRect open = ToPixels(units, control.x, control.y, control.cx, control.cy);
-                list->setMaxVisibleItems(VisibleListItems(open, widget->height(), list->fontMetrics().height()));
-            }
-            widget->show();
-        }
+        UpdateControlWidget(widgets.controls[i], page.controls[i], before);
     }
+    // A label looks as enabled as what it names, and names it.
+    for (auto& [label, named] : widgets.labels) {
+        label->setEnabled(named->isEnabled());
+        const QString name = NameFrom(label->text());
+        if (named->accessibleName() != name) named->setAccessibleName(name);
+    }
+    for (auto& [group, named] : widgets.titled)
+        if (named->accessibleName() != group->title()) named->setAccessibleName(group->title());
+    if (first)
+        for (QWidget* widget : widgets.controls) widget->show();
     widgets.shown = page.controls;
+}
+
+void SheetWindow::FitContents() {
+    // A page sits in its scroller's viewport, which has no layout to pass a
+    // change of the page's size on: the scrollers are told here.
+    for (int i = 0; i < tabs->count(); ++i) tabs->widget(i)->updateGeometry();
+    tabs->updateGeometry();
+    QSize natural = sizeHint();
+    // Room for the caption in the title bar, as far as the font tells.
+    natural.setWidth(std::max(natural.width(), fontMetrics().horizontalAdvance(windowTitle()) + 6 * fontMetrics().height()));
+    if (const QScreen* shown = screen()) {
+        // Where the screen is too small one way, the page scrolls that way:
+        // room for the scroll bar the other way, so that one is not needed too.
+        const QSize room = shown->availableGeometry().size();
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        const bool tooTall = natural.height() > room.height(), tooWide = natural.width() > room.width();
+        if (tooTall) natural.rwidth() += scrollBar;
+        if (tooWide) natural.rheight() += scrollBar;
+        natural = natural.boundedTo(room);
+    }
+    setMinimumSize(minimumSizeHint().boundedTo(natural));
+    const QSize grown = size().expandedTo(natural);
+    if (!isVisible() || grown != size()) resize(isVisible() ? grown : natural);
 }
 
 void SheetWindow::ShowFocus(const UiState& state) {
@@ -116,17 +194,26 @@ void SheetWindow::ShowFocus(const UiState& state) {
     if (!page || state.activePage >= static_cast<int>(pages.size())) return;
     const PageWidgets& widgets = pages[static_cast<std::size_t>(state.activePage)];
     QWidget* target = widgets.page;
-    for (std::size_t i = 0; i < page->controls.size() && i < widgets.controls.size(); ++i)
-        if (page->controls[i].focused) target = widgets.controls[i];
-    // The model's focus, given to widgets that never take it by themselves.
-    if (state.focus == SheetFocus::Ok) target = ok;
-    if (state.focus == SheetFocus::Cancel) target = cancel;
-    if (state.focus == SheetFocus::Tabs) target = tabs->tabBar();
-    if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
+    switch (state.sheetStop) {
+        case SheetStop::Ok: target = ok; break;
+        case SheetStop::Cancel: target = cancel; break;
+        case SheetStop::Tabs: target = tabs->tabBar(); break;
+        case SheetStop::Page:
+            for (std::size_t i = 0; i < page->controls.size() && i < widgets.controls.size(); ++i)
+                if (page->controls[i].focused) target = widgets.controls[i];
+            break;
+    }
+    // The style draws the focus where the keyboard moves it: keys move it
+    // here, and the model's focus is always the keyboard's.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (!target->hasFocus()) target->setFocus(Qt::TabFocusReason);
 }
 
 void SheetWindow::ShowMessageBoxes(const UiState& state) {
+    const bool hadBoxes = !boxes.empty();
     while (boxes.size() > state.messageBoxes.size()) boxes.pop_back();
+    // The keyboard goes back to the sheet once its last box is answered.
+    if (hadBoxes && boxes.empty() && isVisible()) activateWindow();
     for (std::size_t i = 0; i < state.messageBoxes.size(); ++i) {
         const MessageBoxState& model = state.messageBoxes[i];
         if (i < boxes.size()) {
@@ -146,8 +233,15 @@ void SheetWindow::ShowMessageBoxes(const UiState& state) {
     }
 }
 
+bool SheetWindow::Leaving(const UiState& state) {
+    // The wait cursor of a closing sheet is the receiver's release: OK has
+    // saved by then (a failed save shows its box instead), or it is Cancel.
+    // The window goes at once; the release ends without it.
+    return state.closing && state.busy && state.messageBoxes.empty();
+}
+
 void SheetWindow::Show(const UiState& state, const std::wstring& iconText) {
-    if (state.hasSheet) {
+    if (state.hasSheet && !Leaving(state)) {
         if (!built) Build(state);
         for (std::size_t i = 0; i < state.pages.size() && i < pages.size(); ++i) ShowPage(pages[i], state.pages[i]);
         if (state.activePage >= 0 && state.activePage < tabs->count() && tabs->currentIndex() != state.activePage) {
@@ -155,7 +249,11 @@ void SheetWindow::Show(const UiState& state, const std::wstring& iconText) {
             tabs->setCurrentIndex(state.activePage);
         }
         if (!iconText.empty() && windowIconText() != ToQt(iconText)) setWindowIconText(ToQt(iconText));
-        if (!isVisible()) show();
+        FitContents();
+        if (!isVisible()) {
+            show();
+            activateWindow();  // as a dialog opens: with the keyboard
+        }
         ShowFocus(state);
     } else if (isVisible()) {
         hide();

@@ -1,13 +1,18 @@
 #pragma once
-// The desktop window of the sheet: the pages as tabs, each control placed
-// from its template rectangle in dialog units, OK and Cancel below, and the
-// model's message boxes as window-modal boxes above it. It only shows the
-// state it is given (Show) and hands what the user does to its sink.
+// The desktop window of the sheet: the pages as tabs, each laid out by Qt's
+// layouts from its template's plan (page_plan.h) in the desktop's font, OK
+// and Cancel below, and the model's message boxes as window-modal boxes
+// above it. It opens at its natural size within the screen, may be made
+// larger, and a page too big for the screen scrolls. It only shows the state
+// it is given (Show) and hands what the user does to its sink.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <QGroupBox>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,8 +23,6 @@
 namespace gui {
 
 struct WindowLook {
-    std::wstring fontFamily = L"Arial";
-    int fontPointSize = 8;
     QIcon icon;
 };
 
@@ -31,6 +34,8 @@ public:
     // Shows the state; iconText: the text the desktop shows for the window
     // when it is minimised (the program's main window title).
     void Show(const UiState& state, const std::wstring& iconText);
+    // Whether the state is the sheet's end, to be shown without a window.
+    static bool Leaving(const UiState& state);
     // Opens a drop-down's list (the keyboard's Alt-Down).
     void OpenList(ControlId control);
 
@@ -53,10 +58,15 @@ private:
         QWidget* page = nullptr;
         std::vector<QWidget*> controls;
         std::vector<ControlState> shown;
+        std::vector<std::pair<QLabel*, QWidget*>> labels;  // a label and what it names
+        std::vector<std::pair<QGroupBox*, QWidget*>> titled;  // a group's title names a list in it
     };
 
     void Build(const UiState& state);
+    void MakePage(PageWidgets& widgets, const PageState& page);
     void ShowPage(PageWidgets& widgets, const PageState& page);
+    // Grows the window to its natural size within the screen.
+    void FitContents();
     void ShowMessageBoxes(const UiState& state);
     void ShowFocus(const UiState& state);
 

@@ -19,7 +19,6 @@ struct ControlState {
     ControlKind kind = ControlKind::Other;
     std::wstring text;    // a list's selected item; a bitmap's name
     bool rightAligned = false;
-    bool multiline = false;
     bool startsGroup = false;  // the first of a radio group, or what ends one
     int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
     bool enabled = true;
@@ -42,33 +41,34 @@ struct MessageBoxState {
     std::wstring caption;
 };
 
-// Where the sheet's focus is: on the active page's focused control, on OK,
-// on Cancel or on the tab strip.
-enum class SheetFocus { Page, Ok, Cancel, Tabs };
+// Where the keyboard focus is in the window: on the page (the model's focus)
+// or on the sheet's own OK, Cancel or tab strip, which the window keeps.
+enum class SheetStop { Page, Ok, Cancel, Tabs };
 
 struct UiState {
     bool hasSheet = false;
-    SheetFocus focus = SheetFocus::Page;
     std::wstring caption;
     int activePage = -1;
     bool acceptsInput = false;  // shown, not closing, no message box above
+    bool closing = false;       // OK or Cancel was pressed; the pages are being told
     std::vector<PageState> pages;
     std::vector<MessageBoxState> messageBoxes;  // the top one last
     bool busy = false;
+    SheetStop sheetStop = SheetStop::Page;  // the window's, not the model's
 };
 
 // What the user asks, in terms of the model.
 struct Action {
-    enum class Kind { None, Click, Select, Focus, MoveFocus, MoveFocusBack, ShowPage, Ok, Cancel, CloseMessageBox, OpenList };
+    enum class Kind { None, Click, Select, Focus, ShowPage, Ok, Cancel, CloseMessageBox, OpenList, FocusSheet };
     Kind kind = Kind::None;
     ControlId control = 0;
-    int index = -1;  // Select: the item; ShowPage: the page
+    int index = -1;  // Select: the item; ShowPage: the page; FocusSheet: the SheetStop
 };
 
 // The calling (user-interface) thread's model, now.
 UiState ReadUiState();
-// Does it; false when the user could not have done it. OpenList is the
-// window's own business and answers false here.
+// Does it; false when the user could not have done it. OpenList and
+// FocusSheet are the window's own business and answer false here.
 bool Perform(const Action& action);
 // Whether a cursor the model shows is its wait cursor.
 bool IsWaitCursor(const void* cursor);

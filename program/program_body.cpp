@@ -76,11 +76,4 @@ std::wstring MainWindowTitle() {
     if (HWND window = BeaconManager().mainWindow) GetWindowTextW(window, title, static_cast<int>(std::size(title)));
     return title;
 }
-
-DialogFont PageFont() {
-    const kvSDialogTemplate* page = FindDialogTemplate(OstrelModule(), MAKEINTRESOURCEW(IDD_CONFIGURATION));
-    if (!page || !page->fontName) return {};
-    return {page->fontName, page->fontSize};
-}
-
 }  // namespace program

@@ -29,12 +29,4 @@ int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::functio
 // The main window's title, once the program has made its main window; empty
 // before.
 std::wstring MainWindowTitle();
-
-struct DialogFont {
-    std::wstring family;
-    int pointSize = 8;
-};
-// The font the pages' templates name.
-DialogFont PageFont();
-
 }  // namespace program

@@ -7,6 +7,10 @@
 //   gui_probe keys T0      opens COM1:, then times Ctrl-Tab to the next page's
 //                          paint ("key MS" each), then shows Status and
 //                          measures the process's CPU ("idle PERCENT").
+//   gui_probe ok|esc T0    opens COM1:, then clicks OK or presses Esc; prints
+//                          "pressed MS" (CLOCK_MONOTONIC) and "hidden MS",
+//                          from the press to the window's hiding. The
+//                          program then ends as it does.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -43,12 +47,14 @@ double CpuSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Notes the time of the last paint of any widget of the window.
+// Notes the time of the last paint of any widget of the window, and says
+// when the window hides after a press.
 class PaintWatch final : public QObject {
 public:
     explicit PaintWatch(QWidget* window) : window(window) { qApp->installEventFilter(this); }
     double last = 0;
     int count = 0;
+    double pressed = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -56,6 +62,11 @@ protected:
             static_cast<QWidget*>(watched)->window() == window) {
             last = NowMs();
             ++count;
+        }
+        if (event->type() == QEvent::Hide && watched == window && pressed > 0) {
+            std::printf("hidden %.1f\n", NowMs() - pressed);
+            std::fflush(stdout);
+            pressed = 0;
         }
         return false;
     }
@@ -99,11 +110,13 @@ struct Script {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "start") != 0 && std::strcmp(argv[1], "keys") != 0)) {
-        std::fputs("usage: gui_probe start|keys T0_NS\n", stderr);
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode != "start" && mode != "keys" && mode != "ok" && mode != "esc") {
+        std::fputs("usage: gui_probe start|keys|ok|esc T0_NS\n", stderr);
         return 2;
     }
-    const bool keys = std::strcmp(argv[1], "keys") == 0;
+    const bool keys = mode == "keys";
+    const bool leave = mode == "ok" || mode == "esc";
     const double started = std::strtod(argv[2], nullptr) / 1e6;
     static Script script;
     static std::unique_ptr<PaintWatch> paints;
@@ -151,10 +164,35 @@ int main(int argc, char** argv) {
                 std::printf("paints %.1f\n", (paints->count - paintsBefore) / seconds);
             });
         }
-        script.Then([] { return true; }, [&window] {
-            std::fflush(stdout);
-            QTest::keyClick(&window, Qt::Key_Escape);
-        });
+        if (leave) {
+            script.Then([&window] { return window.isVisible(); }, [&window] {
+                for (int i = 0; i < 4; ++i) QTest::keyClick(&window, Qt::Key_Tab);
+                QTest::keyClick(&window, Qt::Key_Return);
+            });
+            // Every box the open brings is answered; the press comes once
+            // none has shown for half a second.
+            static double quietSince = 0;
+            script.Then([&window, box] {
+                if (box()) {
+                    QTest::keyClick(window.TopMessageBox(), Qt::Key_Return);
+                    quietSince = 0;
+                    return false;
+                }
+                if (quietSince == 0) quietSince = NowMs();
+                return NowMs() - quietSince > 500;
+            }, [&window, ok = mode == "ok"] {
+                paints->pressed = NowMs();
+                std::printf("pressed %.3f\n", paints->pressed);
+                std::fflush(stdout);
+                if (ok) QTest::mouseClick(window.OkButton(), Qt::LeftButton);
+                else QTest::keyClick(&window, Qt::Key_Escape);
+            });
+        } else {
+            script.Then([] { return true; }, [&window] {
+                std::fflush(stdout);
+                QTest::keyClick(&window, Qt::Key_Escape);
+            });
+        }
         script.Run();
     });
 }

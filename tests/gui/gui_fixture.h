@@ -59,8 +59,7 @@ protected:
     // both have ended. Should the script stop early (a failed assertion) the
     // program is cancelled, so the test ends instead of hanging.
     void Run(const std::function<void()>& script) {
-        program::DialogFont font = program::PageFont();
-        frontend = std::make_unique<gui::QtFrontend>(gui::FrontendOptions{{font.family, font.pointSize, {}}, program::MainWindowTitle, -1});
+        frontend = std::make_unique<gui::QtFrontend>(gui::FrontendOptions{{}, program::MainWindowTitle, -1});
         std::thread scripted([&] {
             script();
             // Whatever the script left open: close boxes, then Cancel.
@@ -156,6 +155,16 @@ protected:
         if (!WaitFor([&] { return !(shown = MessageBoxText()).isEmpty(); })) return false;
         EXPECT_EQ(shown, expected);
         return OnGui([&] { CloseMessageBoxWithMouse(); }) && WaitFor([&] { return MessageBoxText().isEmpty(); });
+    }
+
+    // From the script: same-port mode, COM1:, Open: the receiver's port opens.
+    void OpenPort() {
+        ASSERT_TRUE(WaitFor([&] { return PageShown(kConfigurePage); })) << "the window did not show";
+        ASSERT_TRUE(ChooseWithMouse(kConfigurePage, IDC_INPUT_LIST, "COM2:"));
+        ASSERT_TRUE(ChooseWithMouse(kConfigurePage, IDC_INPUT_LIST, "COM1:"));
+        ASSERT_TRUE(OnGui([&] { Click(kConfigurePage, IDC_OPEN_INPUT); }));
+        ASSERT_TRUE(AnswerMessageBox("Beacon connected for reading and writing."));
+        ASSERT_TRUE(WaitFor([&] { return TextOf(kConfigurePage, IDC_OPEN_INPUT) == "Close Port"; }));
     }
 
     std::string Registry() { return ReadFileText(prefix.Path() + "/registry.reg"); }

@@ -4,6 +4,9 @@
 
 #include "gui/dialog_layout.h"
 #include "gui/input_mapper.h"
+#include "gui/page_plan.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -45,8 +48,6 @@ TEST(DialogUnits, RectanglesRoundToTheNearestPixel) {
 
 TEST(DialogUnits, AnOpenListShowsTheItemsThatFitBelowTheBox) {
     const gui::PixelRect list{0, 0, 60, 151};
-    EXPECT_EQ(gui::ClosedDropDown(list, 22).height, 22);
-    EXPECT_EQ(gui::ClosedDropDown(list, 22).width, 60);
     EXPECT_EQ(gui::VisibleListItems(list, 22, 13), 9);                 // 129 / 13
     EXPECT_EQ(gui::VisibleListItems({0, 0, 60, 20}, 22, 13), 1);       // never none
     EXPECT_EQ(gui::VisibleListItems(list, 22, 0), 1);
@@ -106,12 +107,15 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
     closing.acceptsInput = false;
     gui::UiState onLastPage = Page(kTune);
     onLastPage.activePage = 2;
-    auto sheetFocus = [](gui::SheetFocus focus, int activePage = 1) {
-        gui::UiState state = Page(0);
-        state.focus = focus;
-        state.activePage = activePage;
+    const int kOk = static_cast<int>(gui::SheetStop::Ok), kCancel = static_cast<int>(gui::SheetStop::Cancel),
+              kTabs = static_cast<int>(gui::SheetStop::Tabs);
+    auto OnSheet = [](int stop) {
+        gui::UiState state = Page(kList);
+        state.sheetStop = static_cast<gui::SheetStop>(stop);
         return state;
     };
+    gui::UiState checkedSite = Page(kList);
+    checkedSite.pages[1].controls[3].checked = true;
 
     const MappingCase cases[] = {
         {"Enter presses the focused push button", Page(kTune), KeyPress(Key::Enter), {K::Click, kTune, -1}},
@@ -119,8 +123,20 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
         {"Enter on a list is OK", Page(kList), KeyPress(Key::Enter), {K::Ok, 0, -1}},
         {"Enter with no focus is OK", Page(0), KeyPress(Key::Enter), {K::Ok, 0, -1}},
         {"Esc is Cancel", Page(kList), KeyPress(Key::Escape), {K::Cancel, 0, -1}},
-        {"Tab moves on", Page(kList), KeyPress(Key::Tab), {K::MoveFocus, 0, -1}},
-        {"Shift-Tab moves back", Page(kList), KeyPress(Key::BackTab), {K::MoveFocusBack, 0, -1}},
+        {"Tab moves on", Page(kList), KeyPress(Key::Tab), {K::Focus, kTune, -1}},
+        {"Shift-Tab moves back to the radio group", Page(kList), KeyPress(Key::BackTab), {K::Focus, kAutomatic, -1}},
+        {"Tab leaves a radio group as one stop", Page(kByFrequency), KeyPress(Key::Tab), {K::Focus, kList, -1}},
+        {"Tab from the last stop goes to OK", Page(kOtherGroup), KeyPress(Key::Tab), {K::FocusSheet, 0, kOk}},
+        {"Shift-Tab from the first stop goes to the tabs", Page(kAutomatic), KeyPress(Key::BackTab),
+         {K::FocusSheet, 0, kTabs}},
+        {"Tab from OK goes to Cancel", OnSheet(kOk), KeyPress(Key::Tab), {K::FocusSheet, 0, kCancel}},
+        {"Tab from Cancel goes to the tabs", OnSheet(kCancel), KeyPress(Key::Tab), {K::FocusSheet, 0, kTabs}},
+        {"Tab from the tabs goes round to the first stop", OnSheet(kTabs), KeyPress(Key::Tab), {K::Focus, kAutomatic, -1}},
+        {"Shift-Tab from OK goes to the last stop", OnSheet(kOk), KeyPress(Key::BackTab), {K::Focus, kOtherGroup, -1}},
+        {"Space on OK is OK", OnSheet(kOk), KeyPress(Key::Space), {K::Ok, 0, -1}},
+        {"Enter on Cancel is Cancel", OnSheet(kCancel), KeyPress(Key::Enter), {K::Cancel, 0, -1}},
+        {"Right on the tabs shows the next page", OnSheet(kTabs), KeyPress(Key::Right), {K::ShowPage, 0, 2}},
+        {"a checked radio stands for its group", checkedSite, KeyPress(Key::BackTab), {K::Focus, kBySite, -1}},
         {"Space presses a check box", Page(kCheck), KeyPress(Key::Space), {K::Click, kCheck, -1}},
         {"Space picks a radio button", Page(kBySite), KeyPress(Key::Space), {K::Click, kBySite, -1}},
         {"Space on a list does nothing", Page(kList), KeyPress(Key::Space), {}},
@@ -156,16 +172,6 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
         {"a message box keeps keys from the sheet", withBox, KeyPress(Key::Escape), {}},
         {"a message box keeps clicks from the sheet", withBox, Of(Input::Kind::Click, kTune), {}},
         {"a closing sheet takes nothing", closing, KeyPress(Key::Enter), {}},
-        {"Space on a focused OK", sheetFocus(gui::SheetFocus::Ok), KeyPress(Key::Space), {K::Ok, 0, -1}},
-        {"Enter on a focused Cancel is Cancel", sheetFocus(gui::SheetFocus::Cancel), KeyPress(Key::Enter),
-         {K::Cancel, 0, -1}},
-        {"Right on the tabs shows the next page", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Right),
-         {K::ShowPage, 0, 2}},
-        {"Left on the tabs shows the page before", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Left),
-         {K::ShowPage, 0, 0}},
-        {"Right on the last tab stays", sheetFocus(gui::SheetFocus::Tabs, 2), KeyPress(Key::Right), {}},
-        {"Enter on the tabs is OK", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Enter), {K::Ok, 0, -1}},
-        {"Tab from the tabs moves on", sheetFocus(gui::SheetFocus::Tabs), KeyPress(Key::Tab), {K::MoveFocus, 0, -1}},
     };
     for (const MappingCase& c : cases) {
         const Action action = gui::MapInput(c.input, c.state);
@@ -175,22 +181,71 @@ TEST(InputMapper, EachInputAsksWhatTheSheetDoes) {
     }
 }
 
-// A typed letter finds a name by its letter whatever its accent or case, as
-// ostrel-ctl matches names.
-TEST(InputMapper, ALetterJumpsPastAccentsAndCase) {
-    gui::UiState state = Page(kList, 0);
-    state.pages[1].controls[2].items = {L"", L"\u00c5land", L"Oostende", L"\u00d8resund", L"\u0141eba", L"\u00e6r\u00f8"};
-    const struct {
-        int selection;
-        wchar_t typed;
-        int expected;
-    } cases[] = {{0, L'a', 1}, {1, L'o', 2}, {2, L'O', 3}, {3, L'\u00f6', 2}, {0, L'l', 4}, {1, L'A', 5}, {0, L'\u00e6', 1}};
-    for (const auto& c : cases) {
-        state.pages[1].controls[2].selection = c.selection;
-        const Action action = gui::MapInput(KeyPress(Key::Character, c.typed), state);
-        EXPECT_EQ(action.index, c.expected) << "typed U+" << std::hex << static_cast<int>(c.typed) << " after "
-                                            << c.selection;
-    }
+}  // namespace
+
+namespace {
+
+ControlState At(ControlKind kind, int x, int y, int cx, int cy, int templateId = 100) {
+    ControlState control;
+    control.kind = kind;
+    control.templateId = templateId;
+    control.x = x;
+    control.y = y;
+    control.cx = cx;
+    control.cy = cy;
+    return control;
+}
+
+const gui::PlannedCell& CellOf(const gui::PlannedGrid& grid, std::size_t control) {
+    for (const gui::PlannedCell& cell : grid.cells)
+        if (cell.control == control) return cell;
+    throw std::logic_error("control not in the grid");
+}
+
+// Like the Tune page: a radio, two label-and-list rows whose lists start at
+// different places, a centred button, a group box with a list and a button.
+TEST(PagePlan, RowsAndColumnsFollowTheTemplate) {
+    const std::vector<ControlState> controls = {
+        At(ControlKind::RadioButton, 4, 4, 101, 10),
+        At(ControlKind::DropDownList, 81, 29, 48, 55),
+        At(ControlKind::DropDownList, 57, 43, 72, 90),
+        At(ControlKind::PushButton, 48, 60, 34, 11),
+        At(ControlKind::Static, 19, 29, 38, 8, -1),
+        At(ControlKind::Static, 19, 43, 30, 8, -1),
+        At(ControlKind::GroupBox, 4, 80, 124, 40),
+        At(ControlKind::DropDownList, 8, 92, 55, 93),
+        At(ControlKind::PushButton, 78, 91, 46, 14),
+    };
+    const gui::PagePlan plan = gui::PlanPage(controls, 132);
+    ASSERT_EQ(plan.grids.size(), 2u);
+    const gui::PlannedGrid& page = plan.grids[0];
+    EXPECT_EQ(page.rows, 5);
+    EXPECT_EQ(page.columns, 3);          // the indent, the labels, the lists
+    EXPECT_EQ(page.indentUnits, 15);
+    EXPECT_EQ(CellOf(page, 0).columnSpan, 3);
+    EXPECT_EQ(CellOf(page, 4).column, 1);
+    EXPECT_EQ(CellOf(page, 5).column, 1);
+    EXPECT_EQ(CellOf(page, 1).column, 2);  // one column for both lists
+    EXPECT_EQ(CellOf(page, 2).column, 2);
+    EXPECT_EQ(CellOf(page, 1).row, CellOf(page, 4).row);
+    EXPECT_EQ(CellOf(page, 3).alignment, gui::CellAlignment::Centre);
+    EXPECT_EQ(CellOf(page, 6).alignment, gui::CellAlignment::Fill);
+    EXPECT_EQ(page.stretchColumn, 2);
+    const gui::PlannedGrid& group = plan.grids[1];
+    EXPECT_EQ(group.group, 6);
+    EXPECT_EQ(group.rows, 1);
+    EXPECT_EQ(CellOf(group, 7).column, 0);
+    EXPECT_EQ(CellOf(group, 8).column, 1);
+    // Each label names the list beside it.
+    ASSERT_EQ(plan.labels.size(), 2u);
+    EXPECT_EQ(plan.labels[0].label, 4u);
+    EXPECT_EQ(plan.labels[0].control, 1u);
+    EXPECT_EQ(plan.labels[1].label, 5u);
+    EXPECT_EQ(plan.labels[1].control, 2u);
+    // The group's list has no label beside it: the group's title names it.
+    ASSERT_EQ(plan.titled.size(), 1u);
+    EXPECT_EQ(plan.titled[0].label, 6u);
+    EXPECT_EQ(plan.titled[0].control, 7u);
 }
 
 }  // namespace

@@ -11,16 +11,6 @@ namespace {
 
 class DesktopWindow : public GuiProgram {
 protected:
-    // Same-port mode, COM1:, Open: the receiver's port opens.
-    void OpenPort() {
-        ASSERT_TRUE(WaitFor([&] { return PageShown(kConfigurePage); })) << "the window did not show";
-        ASSERT_TRUE(ChooseWithMouse(kConfigurePage, IDC_INPUT_LIST, "COM2:"));
-        ASSERT_TRUE(ChooseWithMouse(kConfigurePage, IDC_INPUT_LIST, "COM1:"));
-        ASSERT_TRUE(OnGui([&] { Click(kConfigurePage, IDC_OPEN_INPUT); }));
-        ASSERT_TRUE(AnswerMessageBox("Beacon connected for reading and writing."));
-        ASSERT_TRUE(WaitFor([&] { return TextOf(kConfigurePage, IDC_OPEN_INPUT) == "Close Port"; }));
-    }
-
     // By keys: the radio button, a frequency typed, a rate by arrow, Tune.
     void TuneByFrequency() {
         ASSERT_TRUE(OnGui([&] { QTest::keyClick(&Window(), Qt::Key_Tab, Qt::ControlModifier); }));
