@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "ctl/shown_text.h"
 #include "platform/kernel/text.h"
 
 namespace ctl {
@@ -60,7 +61,8 @@ std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
     if (withDistance) cells.front().push_back("KM");
     for (const SiteRow& row : rows) {
         const kvCBeaconSite& site = *row.site;
-        cells.push_back({Utf8(site.GetRegion()), Utf8(site.GetCountry()), Utf8(site.GetBeacon()),
+        cells.push_back({ShownText(Utf8(site.GetRegion())), ShownText(Utf8(site.GetCountry())),
+                         ShownText(Utf8(site.GetBeacon())),
                          Kilohertz(site.GetFrequency()), std::to_string(site.GetMskRate()), StationIds(site)});
         if (withDistance) {
             char km[32] = "-";
@@ -84,8 +86,9 @@ std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
 }
 
 std::string SiteSummary(const kvCBeaconSite& site) {
-    return Utf8(site.GetBeacon()) + " (" + Utf8(site.GetCountry()) + ", " + Kilohertz(site.GetFrequency()) +
-           " kHz, " + std::to_string(site.GetMskRate()) + " bps, station " + StationIds(site) + ")";
+    return ShownText(Utf8(site.GetBeacon())) + " (" + ShownText(Utf8(site.GetCountry())) + ", " +
+           Kilohertz(site.GetFrequency()) + " kHz, " + std::to_string(site.GetMskRate()) + " bps, station " +
+           StationIds(site) + ")";
 }
 
 }  // namespace ctl
