@@ -33,6 +33,7 @@ bool IsSite(const kvCBeaconSite& site) {
 std::size_t SitesReadFromMemory(std::string_view bytes) {
     kvCFile file;
     Check(file.OpenMemory(bytes));
+    file.SkipIfNext("\xEF\xBB\xBF");  // as the catalogue does: a byte order mark is not part of the first field
     std::size_t sites = 0, records = 0;
     BOOL more = TRUE;
     while (more) {
