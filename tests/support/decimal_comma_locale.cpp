@@ -14,6 +14,15 @@ struct Made {
     std::string reason;
 };
 
+// Removes the locale's folder when the process ends.
+struct Remover {
+    std::string folder;
+    ~Remover() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+};
+
 const Made& MadeOnce() {
     static const Made made = [] {
         Made result;
@@ -36,12 +45,9 @@ const Made& MadeOnce() {
             return result;
         }
         result.folder = folder;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(MadeOnce().folder, ignored);
-        });
         return result;
     }();
+    static const Remover remover{made.folder};
     return made;
 }
 
