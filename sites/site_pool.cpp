@@ -13,7 +13,9 @@ void kvCSitePool::Expect(std::size_t count) { nextBlockSites = std::clamp<std::s
 
 kvCBeaconSite* kvCSitePool::New() {
     if (blocks.empty() || used == SitesIn(blocks.back())) {
-        kvCLargeBlock block(nextBlockSites * sizeof(kvCBeaconSite));
+        // A full block is a whole huge page, though the sites do not fill it to the byte.
+        kvCLargeBlock block(nextBlockSites == kSitesPerBlock ? kvCLargeBlock::kBytes
+                                                             : nextBlockSites * sizeof(kvCBeaconSite));
         if (!block.Data()) return nullptr;
         blocks.push_back(std::move(block));
         used = 0;

@@ -25,7 +25,6 @@ void* MapAligned() {
     return block;
 }
 
-
 // A smaller block in whole pages, without huge pages: a huge page would be
 // zeroed whole at its first touch.
 void* MapPages(std::size_t bytes) {
