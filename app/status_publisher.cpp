@@ -1,9 +1,11 @@
 #include "app/status_publisher.h"
 
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
 #include "app/beacon_manager.h"
+#include "platform/kernel/machine_numbers.h"
 #include "platform/kernel/text.h"
 #include "platform/kernel/wall_clock.h"
 #include "platform/storage/run_directory.h"
@@ -36,8 +38,9 @@ std::string Text(const wchar_t* text) { return text ? WideToUtf8(text) : std::st
 }  // namespace
 
 std::string PublishedStatusJson(const kvSPublishedStatus& status) {
-    char frequency[32];
-    std::snprintf(frequency, sizeof frequency, "%.1f", status.frequencyKHz);
+    // A decimal point whatever the locale, and never nan or inf: JSON has none.
+    char frequency[32] = "null";
+    if (std::isfinite(status.frequencyKHz)) FormatBytesC(frequency, sizeof frequency, "%.1f", status.frequencyKHz);
     std::string out = "{\"time\":";
     AppendJsonString(out, status.time);
     out += ",\"locked\":";

@@ -12,6 +12,7 @@
 #include "ctl/command_line.h"
 #include "ctl/port_holder.h"
 #include "ctl/prefix_check.h"
+#include "ctl/shown_text.h"
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/last_error.h"
 #include "platform/storage/prefix.h"
@@ -112,7 +113,7 @@ int RunPorts(const GlobalOptions&, int argc, char** argv) {
             object["in_use_by"] = state.holder ? nlohmann::ordered_json(*state.holder) : nullptr;
             array.push_back(object);
         } else {
-            std::printf("%-6s %-40s %s\n", state.name.c_str(), state.target ? state.target->c_str() : "-",
+            std::printf("%-6s %-40s %s\n", state.name.c_str(), state.target ? ShownText(*state.target).c_str() : "-",
                         Describe(state).c_str());
         }
     }

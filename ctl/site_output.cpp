@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "ctl/shown_text.h"
 #include "platform/kernel/text.h"
 
 namespace ctl {
@@ -70,7 +71,8 @@ std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
     if (withDistance) cells.front().push_back("KM");
     for (const SiteRow& row : rows) {
         const kvCBeaconSite& site = *row.site;
-        cells.push_back({Utf8(site.GetRegion()), Utf8(site.GetCountry()), Utf8(site.GetBeacon()),
+        cells.push_back({ShownText(Utf8(site.GetRegion())), ShownText(Utf8(site.GetCountry())),
+                         ShownText(Utf8(site.GetBeacon())),
                          Kilohertz(site.GetFrequency()), std::to_string(site.GetMskRate()), StationIds(site)});
         if (withDistance) {
             char km[32] = "-";
@@ -96,8 +98,9 @@ std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
 std::string SiteSummary(const kvCBeaconSite& site) {
     const std::string ids = StationIds(site);
     // Some sites have no identifier in the catalogue.
-    return Utf8(site.GetBeacon()) + " (" + Utf8(site.GetCountry()) + ", " + Kilohertz(site.GetFrequency()) +
-           " kHz, " + std::to_string(site.GetMskRate()) + " bps" + (ids.empty() ? "" : ", station " + ids) + ")";
+    return ShownText(Utf8(site.GetBeacon())) + " (" + ShownText(Utf8(site.GetCountry())) + ", " +
+           Kilohertz(site.GetFrequency()) + " kHz, " + std::to_string(site.GetMskRate()) + " bps" +
+           (ids.empty() ? "" : ", station " + ids) + ")";
 }
 
 }  // namespace ctl

@@ -45,7 +45,7 @@ void SitePositions::Load(std::string_view tsv) {
         if (fields[2].empty() || hertzError != std::errc() || hertzEnd != fields[2].data() + fields[2].size()) continue;
         const std::string latitudeLongitude = std::string(fields[3]) + "," + std::string(fields[4]);
         if (!ParsePosition(latitudeLongitude, position)) continue;
-        positions.emplace(Key{MultiByteToWide(fields[0]), MultiByteToWide(fields[1]), hertz}, position);
+        positions.emplace(Key{Utf8ToWide(fields[0]), Utf8ToWide(fields[1]), hertz}, position);
     }
 }
 

@@ -1,6 +1,12 @@
 #include "ctl/status_reading.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <type_traits>
+
+#include "ctl/shown_text.h"
 
 namespace ctl {
 
@@ -22,11 +28,38 @@ nlohmann::ordered_json ToJson(const StatusReading& reading) {
 
 namespace {
 
+// A number in JSON converts only when the type holds it: 5e80 is no count,
+// and converting it anyway is undefined.
+template <typename Value>
+bool NumberFits(const nlohmann::json& number) {
+    if constexpr (std::is_same_v<Value, bool> || !std::is_arithmetic_v<Value>) {
+        return true;
+    } else if constexpr (std::is_floating_point_v<Value>) {
+        return !number.is_number() || std::isfinite(number.get<double>());
+    } else {
+        static_assert(std::is_signed_v<Value>);
+        using Limits = std::numeric_limits<Value>;
+        if (number.is_number_unsigned()) return number.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
+        if (number.is_number_integer()) {
+            const auto whole = number.get<std::int64_t>();
+            return whole >= static_cast<std::int64_t>(Limits::min()) && whole <= static_cast<std::int64_t>(Limits::max());
+        }
+        if (!number.is_number_float()) return true;  // not a number: the type check says so
+        // The bounds as doubles: min is a power of two, and max + 1 is minus it.
+        const double real = number.get<double>();
+        return real >= static_cast<double>(Limits::min()) && real < -static_cast<double>(Limits::min());
+    }
+}
+
 template <typename Value>
 bool Take(const nlohmann::json& object, const char* key, Value& value, std::string& error) {
     const auto found = object.find(key);
     if (found == object.end()) {
         error = std::string("no \"") + key + "\"";
+        return false;
+    }
+    if (found->is_number() && !NumberFits<Value>(*found)) {
+        error = std::string("\"") + key + "\" is out of range";
         return false;
     }
     try {
@@ -88,7 +121,7 @@ std::string ToText(const StatusReading& reading) {
 }
 
 std::string FormatReading(const StatusReading& reading, bool json) {
-    if (!json) return ToText(reading) + "\n";
+    if (!json) return ShownText(ToText(reading)) + "\n";
     return ToJson(reading).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/comm/serial_device.h"
-#include "platform/kernel/text.h"
+#include "platform/kernel/machine_numbers.h"
 #include "receiver/receiver_port.h"
 #include "receiver/receiver_sentences.h"
 
@@ -49,7 +49,7 @@ BOOL kvCBeaconReceiver::SendCommand(const wchar_t* sentence) {
 BOOL kvCBeaconReceiver::TuneAutomatic(DWORD statusInterval) {
     if (statusInterval > kMaxStatusInterval) return FALSE;
     wchar_t sentence[kCommandCapacity];
-    if (FormatWide(sentence, std::size(sentence), kTuneAutomaticFormat, static_cast<int>(statusInterval)) < 0)
+    if (FormatWideC(sentence, std::size(sentence), kTuneAutomaticFormat, static_cast<int>(statusInterval)) < 0)
         return FALSE;
     return SendCommand(sentence);
 }
@@ -57,8 +57,9 @@ BOOL kvCBeaconReceiver::TuneAutomatic(DWORD statusInterval) {
 BOOL kvCBeaconReceiver::TuneManual(double frequency, LONG bitRate, DWORD statusInterval) {
     if (statusInterval > kMaxStatusInterval) return FALSE;
     wchar_t sentence[kCommandCapacity];
-    if (FormatWide(sentence, std::size(sentence), kTuneManualFormat, frequency, static_cast<int>(bitRate),
-                   static_cast<int>(statusInterval)) < 0)
+    // The receiver reads a decimal point whatever the user's locale.
+    if (FormatWideC(sentence, std::size(sentence), kTuneManualFormat, frequency, static_cast<int>(bitRate),
+                    static_cast<int>(statusInterval)) < 0)
         return FALSE;
     return SendCommand(sentence);
 }

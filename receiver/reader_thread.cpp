@@ -278,8 +278,13 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
         return;
     }
     kvSReceivedSentence parsed;
-    if (ParseReceivedSentence(text, &parsed) && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete)
-        NoteSignalStatus();
+    bool badValue = false;
+    const BOOL known = ParseReceivedSentence(text, &parsed, &badValue);
+    if (badValue) {
+        DropSentence(text, L"a number out of range");
+        return;
+    }
+    if (known && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete) NoteSignalStatus();
     kvCCriticalSectionLock lock(queueLock);
     AppendBoundedSentence(sentenceQueue, text);
 }

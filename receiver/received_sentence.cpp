@@ -6,7 +6,9 @@
 // row whose name the text begins with (followed by ',', '*' or the end),
 // splits the fields between the name and the '*' and hands them to the
 // row's decoder. Missing trailing fields read as 0, 0.0 or empty text, as a
-// short reply always has; `complete` says whether the minimum came.
+// short reply always has; `complete` says whether the minimum came. Numbers
+// read in the "C" form; one whose digits overflow its type, or a real that
+// is not finite, makes the whole sentence unusable.
 #include "receiver/received_sentence.h"
 
 #include <cwchar>
@@ -39,10 +41,19 @@ public:
         wchar_t buffer[kReplyCapacity];
         return kvCStringList::PopText(&head, buffer, std::size(buffer));
     }
-    LONG Integer() { return kvCStringList::PopInteger(&head); }
-    double Real() { return kvCStringList::PopReal(&head); }
+    LONG Integer() {
+        LONG value = 0;
+        if (!kvCStringList::PopCheckedInteger(&head, value)) valuesFit = false;
+        return value;
+    }
+    double Real() {
+        double value = 0.0;
+        if (!kvCStringList::PopCheckedReal(&head, value)) valuesFit = false;
+        return value;
+    }
 
     kvCStringList* head = nullptr;
+    bool valuesFit = true;  // false once a number overflowed or was not finite
 };
 
 // $CRMSS,27,18,313.0,100*4A
@@ -134,7 +145,8 @@ const wchar_t* ReplyName(kvEReceivedKind kind) {
     return L"";
 }
 
-BOOL ParseReceivedSentence(const wchar_t* text, kvSReceivedSentence* sentence) {
+BOOL ParseReceivedSentence(const wchar_t* text, kvSReceivedSentence* sentence, bool* badValue) {
+    if (badValue) *badValue = false;
     if (!text || !sentence || CheckSentenceChecksum(text) == kvEChecksum::kBad) return FALSE;
     std::wstring_view body(text);
     body = body.substr(0, body.find(L'*'));
@@ -149,6 +161,12 @@ BOOL ParseReceivedSentence(const wchar_t* text, kvSReceivedSentence* sentence) {
     parsed.fieldCount = kvCStringList::GetCount(fields.head);
     parsed.complete = parsed.fieldCount >= format->minimumFields;
     format->decode(fields, parsed);
+    // No receiver sends such a number: the sentence is as corrupt as one
+    // whose checksum is wrong.
+    if (!fields.valuesFit) {
+        if (badValue) *badValue = true;
+        return FALSE;
+    }
     *sentence = std::move(parsed);
     return TRUE;
 }

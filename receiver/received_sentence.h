@@ -67,5 +67,9 @@ const wchar_t* ReplyName(kvEReceivedKind kind);
 
 // TRUE when text is one of the receiver's replies with a checksum that is
 // right or absent; *sentence then holds it. FALSE for anything else: another
-// sentence, noise, or a reply whose checksum is wrong.
-BOOL ParseReceivedSentence(const wchar_t* text, kvSReceivedSentence* sentence);
+// sentence, noise, a reply whose checksum is wrong, or one with a number no
+// receiver sends (digits that overflow the field's type, a real that is not
+// finite: "nan", "inf"); *badValue, when given, is true for that last case.
+// Text after a number's digits is ignored ("27x" reads 27), and a negative
+// number reads as it stands.
+BOOL ParseReceivedSentence(const wchar_t* text, kvSReceivedSentence* sentence, bool* badValue = nullptr);

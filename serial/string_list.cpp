@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <new>
 
+#include "platform/kernel/machine_numbers.h"
 #include "platform/kernel/text.h"
 
 namespace {
@@ -74,9 +75,25 @@ LONG kvCStringList::PopInteger(kvCStringList** head) {
 
 double kvCStringList::PopReal(kvCStringList** head) {
     if (!HasHead(head)) return 0.0;
-    double value = WideToDouble((*head)->text);
+    double value = ReadRealC((*head)->text);
     RemoveHead(head);
     return value;
+}
+
+bool kvCStringList::PopCheckedInteger(kvCStringList** head, LONG& value) {
+    value = 0;
+    if (!HasHead(head)) return true;
+    const bool fits = ReadLongField((*head)->text, value);
+    RemoveHead(head);
+    return fits;
+}
+
+bool kvCStringList::PopCheckedReal(kvCStringList** head, double& value) {
+    value = 0.0;
+    if (!HasHead(head)) return true;
+    const bool finite = ReadRealField((*head)->text, value);
+    RemoveHead(head);
+    return finite;
 }
 
 void kvCStringList::RemoveAll(kvCStringList** head) {

@@ -18,7 +18,11 @@ public:
     static unsigned GetCount(const kvCStringList* node);
     static wchar_t* PopText(kvCStringList** head, wchar_t* buffer, unsigned capacity);
     static LONG PopInteger(kvCStringList** head);
-    static double PopReal(kvCStringList** head);
+    static double PopReal(kvCStringList** head);  // in the "C" form
+    // As PopInteger and PopReal (0 from an empty list), but false when the
+    // digits overflow LONG or the real is not finite; the head goes anyway.
+    static bool PopCheckedInteger(kvCStringList** head, LONG& value);
+    static bool PopCheckedReal(kvCStringList** head, double& value);
     static void RemoveAll(kvCStringList** head);
 };
 

@@ -164,6 +164,8 @@ BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     ReserveForFile(file.Size());
     kvSSiteFields fields;
     kvSLoadCaches caches;
+    constexpr std::uint64_t kIdTableFileBytes = 64 * 1024;  // some 1,500 lines
+    caches.idTable = file.Size() >= kIdTableFileBytes;
     BOOL more = TRUE;
     std::size_t records = 0;
     while (more) {
@@ -188,10 +190,18 @@ BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
 }
 
 // Room in allSites for a file of typical lines, so the list does not grow
-// (and copy itself) a dozen times on the way; only a hint.
+// (and copy itself) a dozen times on the way, and first blocks of the pool
+// and the text store for what the file can hold at most (a site takes four
+// bytes or more, its texts no more characters than bytes plus terminators);
+// only hints.
 void kvCSiteCatalogue::ReserveForFile(std::uint64_t bytes) {
     constexpr std::uint64_t kTypicalLineBytes = 32;  // the bundled catalogue's are 40 to 60
     constexpr std::uint64_t kMostReserved = 1'000'000;
+    constexpr std::uint64_t kLeastSiteBytes = 4;  // ",,,1"
+    constexpr std::uint64_t kMostHinted = std::uint64_t{1} << 30;
+    const std::uint64_t hinted = std::min(bytes, kMostHinted);
+    pool.Expect(static_cast<std::size_t>(hinted / kLeastSiteBytes + 1));
+    texts.Expect(static_cast<std::size_t>(2 * hinted + kSiteFieldBytes));
     try {
         allSites.reserve(allSites.size() + static_cast<std::size_t>(std::min(bytes / kTypicalLineBytes, kMostReserved)));
     } catch (const std::bad_alloc&) {
@@ -226,9 +236,9 @@ void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& cac
     }
     site->BorrowTexts(found->second.region, found->second.country, texts.Add(fields.Text(2)));
     allSites.push_back(site);
-    AddToIdIndex(site->GetStationId(), site, &caches.idLists);
-    if (site->GetSecondStationId() != site->GetStationId())
-        AddToIdIndex(site->GetSecondStationId(), site, &caches.idLists);
+    std::vector<kvCSiteList*>* idLists = caches.idTable ? &caches.idLists : nullptr;
+    AddToIdIndex(site->GetStationId(), site, idLists);
+    if (site->GetSecondStationId() != site->GetStationId()) AddToIdIndex(site->GetSecondStationId(), site, idLists);
     if (kvCSiteList* list = found->second.sites) {
         try {
             list->push_back(site);

@@ -99,6 +99,7 @@ private:
     struct kvSLoadCaches {
         kvCPlaceCache places;
         std::vector<kvCSiteList*> idLists;  // by identifier, once one is seen
+        bool idTable = false;  // idLists is used: the file is big enough to repay its 64K entries
     };
     void AddRecord(const struct kvSSiteFields& fields, kvSLoadCaches& caches);
     void ReserveForFile(std::uint64_t bytes);

@@ -60,9 +60,9 @@ BOOL ReadSiteFields(kvCFile& file, kvSSiteFields& fields) {
     }
 }
 
-// 8-bit field text to wide text in out (kSiteFieldBytes characters). Plain ASCII
-// reads the same in every character set a locale can have, so it is widened
-// directly; anything else takes the locale's conversion. Returns the length.
+// Field text (UTF-8, whatever the locale) to wide text in out
+// (kSiteFieldBytes characters). Plain ASCII is widened directly, the rest
+// decoded from UTF-8. Returns the length.
 std::size_t SiteFieldToWide(const char* text, wchar_t* out) {
     std::size_t length = 0;
     while (length + 1 < kSiteFieldBytes && text[length] && static_cast<unsigned char>(text[length]) < 0x80) {
@@ -73,6 +73,5 @@ std::size_t SiteFieldToWide(const char* text, wchar_t* out) {
         out[length] = L'\0';
         return length;
     }
-    return MultiByteToWide(text, std::strlen(text), out, kSiteFieldBytes);
+    return length + Utf8ToWide(text + length, out + length, kSiteFieldBytes - length);
 }
-

@@ -28,8 +28,9 @@ struct kvSSiteFields {
     std::string_view View(int index) const { return {bytes[index], length[index]}; }
 };
 
-// A field's 8-bit text as wide text in out (kSiteFieldBytes characters, the
-// locale's conversion); returns its length.
+// A field's text as wide text in out (kSiteFieldBytes characters): UTF-8
+// whatever the locale, a byte that is not UTF-8 as its Latin-1 character;
+// returns its length.
 std::size_t SiteFieldToWide(const char* text, wchar_t* out);
 
 // Reads the next record; FALSE when reading must stop (end of file, or a

@@ -1,5 +1,6 @@
 #include "sites/site_text_store.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "sites/site_fields.h"
@@ -10,12 +11,18 @@ constexpr std::size_t kBlockCharacters = kvCLargeBlock::kBytes / sizeof(wchar_t)
 
 }  // namespace
 
+void kvCSiteTextStore::Expect(std::size_t count) {
+    // Never less than one field's room, which Add asks for.
+    nextBlockCharacters = std::clamp(count, kSiteFieldBytes, kBlockCharacters);
+}
+
 wchar_t* kvCSiteTextStore::Room(std::size_t characters) {
-    if (blocks.empty() || used + characters > kBlockCharacters) {
-        kvCLargeBlock block;
+    if (blocks.empty() || used + characters > blocks.back().Size() / sizeof(wchar_t)) {
+        kvCLargeBlock block((nextBlockCharacters ? nextBlockCharacters : kBlockCharacters) * sizeof(wchar_t));
         if (!block.Data()) return nullptr;
         blocks.push_back(std::move(block));
         used = 0;
+        nextBlockCharacters = 0;
     }
     wchar_t* at = static_cast<wchar_t*>(blocks.back().Data()) + used;
     used += characters;
@@ -42,4 +49,5 @@ void kvCSiteTextStore::Clear() {
     names.clear();
     blocks.clear();
     used = 0;
+    nextBlockCharacters = 0;
 }

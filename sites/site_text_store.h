@@ -24,6 +24,9 @@ public:
     const wchar_t* Add(const char* field);
     // The one stored copy of a name (region, country) given as 8-bit text.
     const wchar_t* Name(std::string_view field);
+    // Room for about count characters in the next block made, so a small
+    // file does not pay for a block of 2 MiB.
+    void Expect(std::size_t count);
     void Clear();
 
 private:
@@ -31,5 +34,6 @@ private:
 
     std::vector<kvCLargeBlock> blocks;
     std::size_t used = 0;  // characters of the last block
+    std::size_t nextBlockCharacters = 0;  // 0: a full block
     std::unordered_map<std::string, const wchar_t*, kvSBytesHash, std::equal_to<>> names;
 };

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/kernel/machine_numbers.h"
 #include "platform/kernel/text.h"
 #include "platform/kernel/wall_clock.h"
 
@@ -45,7 +46,7 @@ void NKDbgPrintfW(const wchar_t* format, ...) {
     wchar_t line[1024];
     va_list arguments;
     va_start(arguments, format);
-    FormatWideV(line, std::size(line), format, arguments);
+    FormatWideCV(line, std::size(line), format, arguments);  // a log is read by machines too
     va_end(arguments);
     const std::string bytes = LogLine(WideToUtf8(line));
     // One write per line on an O_APPEND descriptor, so lines of several

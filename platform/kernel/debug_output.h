@@ -4,7 +4,7 @@
 // line as formatted and LF; without it, output goes nowhere.
 #include "platform/kernel/win_types.h"
 
-// Formats like FormatWide (%s is a wide text).
+// Formats like FormatWide (%s is a wide text), numbers in the "C" form.
 void NKDbgPrintfW(const wchar_t* format, ...);
 
 // Holds the calling thread's debug output back for a scope: for a retry whose

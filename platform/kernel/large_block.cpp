@@ -1,7 +1,9 @@
 #include "platform/kernel/large_block.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -23,20 +25,38 @@ void* MapAligned() {
     return block;
 }
 
-}  // namespace
-
-kvCLargeBlock::kvCLargeBlock() : data(MapAligned()) {}
-
-kvCLargeBlock::~kvCLargeBlock() {
-    if (data) ::munmap(data, kBytes);
+// A smaller block in whole pages, without huge pages: a huge page would be
+// zeroed whole at its first touch.
+void* MapPages(std::size_t bytes) {
+    void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapped == MAP_FAILED ? nullptr : mapped;
 }
 
-kvCLargeBlock::kvCLargeBlock(kvCLargeBlock&& other) noexcept : data(std::exchange(other.data, nullptr)) {}
+std::size_t WholePages(std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return (std::max<std::size_t>(bytes, 1) + page - 1) / page * page;
+}
+
+}  // namespace
+
+kvCLargeBlock::kvCLargeBlock(std::size_t bytes) {
+    size = bytes >= kBytes ? kBytes : WholePages(bytes);
+    data = size == kBytes ? MapAligned() : MapPages(size);
+    if (!data) size = 0;
+}
+
+kvCLargeBlock::~kvCLargeBlock() {
+    if (data) ::munmap(data, size);
+}
+
+kvCLargeBlock::kvCLargeBlock(kvCLargeBlock&& other) noexcept
+    : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}
 
 kvCLargeBlock& kvCLargeBlock::operator=(kvCLargeBlock&& other) noexcept {
     if (this != &other) {
-        if (data) ::munmap(data, kBytes);
+        if (data) ::munmap(data, size);
         data = std::exchange(other.data, nullptr);
+        size = std::exchange(other.size, 0);
     }
     return *this;
 }

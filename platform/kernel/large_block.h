@@ -9,7 +9,10 @@ class kvCLargeBlock {
 public:
     static constexpr std::size_t kBytes = std::size_t{2} << 20;  // one huge page
 
-    kvCLargeBlock();  // check Data(): nullptr when there was no memory
+    // bytes up to kBytes: a smaller block, for a table that a small file
+    // fills, costs only the pages it needs. Check Data(): nullptr when there
+    // was no memory.
+    explicit kvCLargeBlock(std::size_t bytes = kBytes);
     ~kvCLargeBlock();
     kvCLargeBlock(kvCLargeBlock&& other) noexcept;
     kvCLargeBlock& operator=(kvCLargeBlock&& other) noexcept;
@@ -17,7 +20,9 @@ public:
     kvCLargeBlock& operator=(const kvCLargeBlock&) = delete;
 
     void* Data() const { return data; }
+    std::size_t Size() const { return size; }
 
 private:
     void* data = nullptr;
+    std::size_t size = 0;
 };

@@ -88,10 +88,11 @@ std::string WideToUtf8(std::wstring_view text) {
     return out;
 }
 
-std::wstring Utf8ToWide(std::string_view bytes) {
-    std::wstring out;
+std::size_t Utf8ToWide(std::string_view bytes, wchar_t* out, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    std::size_t stored = 0;
     std::size_t at = 0;
-    while (at < bytes.size()) {
+    while (at < bytes.size() && stored + 1 < capacity) {
         auto lead = static_cast<unsigned char>(bytes[at]);
         std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
         std::uint32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
@@ -106,14 +107,21 @@ std::wstring Utf8ToWide(std::string_view bytes) {
         if (valid && (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF))
             valid = false;
         if (!valid) {
-            out += static_cast<wchar_t>(lead);  // Latin-1, as everywhere else
+            out[stored++] = static_cast<wchar_t>(lead);  // Latin-1, as everywhere else
             at += 1;
             continue;
         }
-        out += static_cast<wchar_t>(code);
+        out[stored++] = static_cast<wchar_t>(code);
         at += length;
     }
-    return out;
+    out[stored] = L'\0';
+    return stored;
+}
+
+std::wstring Utf8ToWide(std::string_view bytes) {
+    // A byte never makes more than one character.
+    std::vector<wchar_t> buffer(bytes.size() + 1);
+    return std::wstring(buffer.data(), Utf8ToWide(bytes, buffer.data(), buffer.size()));
 }
 
 namespace {
@@ -178,12 +186,6 @@ LONG ParseLong(const Char* text) {
 
 LONG WideToLong(const wchar_t* text) { return ParseLong(text); }
 LONG BytesToLong(const char* text) { return ParseLong(text); }
-
-double WideToDouble(const wchar_t* text) {
-    double value = 0.0;
-    if (!text || std::swscanf(text, L"%lf", &value) != 1) return 0.0;
-    return value;
-}
 
 int CompareWideNoCase(const wchar_t* a, const wchar_t* b) {
     for (;; ++a, ++b) {

@@ -8,7 +8,8 @@
 
 #include "platform/kernel/win_types.h"
 
-// setlocale(LC_ALL, "") once at start, so conversions follow the user's locale.
+// setlocale(LC_ALL, "") once at start, so what the user reads follows the
+// user's locale; numbers for machines do not (machine_numbers.h).
 void InitTextLocale();
 
 // 8-bit to wide: converts bytes[0..count) into out (capacity characters,
@@ -27,7 +28,11 @@ wchar_t SingleByteToWide(unsigned char byte);
 long WideToMultiByte(const wchar_t* text, char* out, std::size_t capacity);
 // Wide to UTF-8 for files and logs that are UTF-8 whatever the locale.
 std::string WideToUtf8(std::wstring_view text);
+// A byte that is not part of valid UTF-8 reads as its Latin-1 character. The
+// buffer form stores at most capacity - 1 characters and a terminator, and
+// returns the characters stored.
 std::wstring Utf8ToWide(std::string_view bytes);
+std::size_t Utf8ToWide(std::string_view bytes, wchar_t* out, std::size_t capacity);
 
 // swprintf with the platform's meaning of %s and %c in wide formats (a wide
 // text or character). Always terminates; returns characters written or -1
@@ -39,8 +44,7 @@ int FormatWideV(wchar_t* out, std::size_t capacity, const wchar_t* format, va_li
 // first other character; 0 without digits. Wraps to 32 bits like the original.
 LONG WideToLong(const wchar_t* text);
 LONG BytesToLong(const char* text);
-// swscanf(text, "%lf"): 0.0 when no number can be read.
-double WideToDouble(const wchar_t* text);
+// Reals are read in the "C" form: platform/kernel/machine_numbers.h.
 
 // Case-insensitive comparison of wide texts (0 when equal).
 int CompareWideNoCase(const wchar_t* a, const wchar_t* b);

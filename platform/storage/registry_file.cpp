@@ -328,6 +328,15 @@ std::string FormatValue(const kvRegistryEntry& entry) {
     return line;
 }
 
+// A text value with a NUL before its end: whoever reads it gets the text cut
+// there, so it is read as no value at all (REG_MULTI_SZ is NUL-separated).
+bool HoldsInnerNul(const kvRegistryEntry& entry) {
+    if (!entry.isValue || (entry.type != REG_SZ && entry.type != REG_EXPAND_SZ)) return false;
+    std::wstring units = DataUnits(entry.data);
+    while (!units.empty() && units.back() == L'\0') units.pop_back();
+    return units.find(L'\0') != std::wstring::npos;
+}
+
 }  // namespace
 
 bool ParseRegistryFile(std::string_view text, kvRegistryDocument& document, std::string& error) {
@@ -370,6 +379,11 @@ bool ParseRegistryFile(std::string_view text, kvRegistryDocument& document, std:
             kvRegistryEntry entry;
             std::string what;
             if (!ParseValue(line, lines, entry, what)) return fail(what);
+            if (HoldsInnerNul(entry)) {
+                document.unreadable.push_back("line " + std::to_string(number) + ": \"" + WideToUtf8(entry.name) +
+                                              "\" holds a NUL; left out");
+                continue;
+            }
             document.keys.back().entries.push_back(std::move(entry));
             continue;
         }

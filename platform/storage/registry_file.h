@@ -43,6 +43,10 @@ struct kvRegistryDocument {
     std::vector<kvRegistryKey> keys;
     // Lines end as the file's first line did: CR LF, or LF (a new file).
     bool crlfLineEnds = false;
+    // Text values with a NUL inside ("CO\0M1:"), left out of keys as if
+    // missing, so their defaults apply and the next write drops them rather
+    // than keep the cut text: one line each saying where.
+    std::vector<std::string> unreadable;
 };
 
 // False, with the line number and what is wrong in error, when text is not a

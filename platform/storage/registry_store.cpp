@@ -201,6 +201,9 @@ struct kvCRegistryTransaction::State {
                     SetAside(path, problem);
                     document = kvRegistryDocument{};
                 }
+                for (const std::string& what : document.unreadable)
+                    NKDbgPrintfW(L"[DGPS] registry: %s %s, its default used\n", Utf8ToWide(path).c_str(),
+                                 Utf8ToWide(what).c_str());
                 return;
         }
     }

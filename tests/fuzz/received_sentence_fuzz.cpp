@@ -1,8 +1,9 @@
 // Arbitrary texts through the checksum check, the parse table and the reply
 // waits' take from a queue. Input: lines separated by '\n', each byte one
-// character. Checks: a parsed sentence never has a wrong checksum, its field
-// count and completeness agree, and every take leaves a well-formed queue
-// that only loses entries.
+// character. Checks: a parsed sentence never has a wrong checksum or a
+// frequency that is not finite, its field count and completeness agree, and
+// every take leaves a well-formed queue that only loses entries.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,11 @@ void Check(bool condition) {
 void ParseOne(const std::wstring& text) {
     const kvEChecksum checksum = CheckSentenceChecksum(text.c_str());
     kvSReceivedSentence sentence;
-    if (ParseReceivedSentence(text.c_str(), &sentence)) {
+    bool badValue = false;
+    if (ParseReceivedSentence(text.c_str(), &sentence, &badValue)) {
+        Check(!badValue);
+        // What reaches the controller and status.json is a finite number.
+        Check(std::isfinite(sentence.signalStatus.frequency) && std::isfinite(sentence.fullStatus.frequency));
         Check(checksum != kvEChecksum::kBad);
         Check(text[0] == L'$');
         Check(sentence.complete == (sentence.fieldCount >= (sentence.kind == kvEReceivedKind::kSignalStatus ? 4u

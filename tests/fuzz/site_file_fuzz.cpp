@@ -5,6 +5,7 @@
 //   cmake --preset fuzz && cmake --build --preset fuzz -j4 --target site_file_fuzz
 //   build/fuzz/tests/fuzz/site_file_fuzz -max_total_time=60
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -32,6 +33,7 @@ bool IsSite(const kvCBeaconSite& site) {
 std::size_t SitesReadFromMemory(std::string_view bytes) {
     kvCFile file;
     Check(file.OpenMemory(bytes));
+    file.SkipIfNext("\xEF\xBB\xBF");  // as the catalogue does: a byte order mark is not part of the first field
     std::size_t sites = 0, records = 0;
     BOOL more = TRUE;
     while (more) {
@@ -76,7 +78,12 @@ void CheckIndices(const kvCSiteCatalogue& catalogue) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C.UTF-8");
-    prefix = (std::filesystem::temp_directory_path() / "ostrel-fuzz-XXXXXX").string();
+    // In memory where the system has a tmpfs: the input is written anew each
+    // run, and a disk file system's writeback would be most of a run's time.
+    std::error_code noShm;
+    const std::filesystem::path folder =
+        std::filesystem::is_directory("/dev/shm", noShm) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    prefix = (folder / "ostrel-fuzz-XXXXXX").string();
     if (!::mkdtemp(prefix.data())) std::abort();
     std::filesystem::create_directories(prefix + "/MyDevice");
     ::setenv("OSTREL_PREFIX", prefix.c_str(), 1);
@@ -92,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::size_t fromMemory = SitesReadFromMemory(bytes);
     {
-        std::ofstream out(prefix + "/MyDevice/DGPSSites.csv", std::ios::binary | std::ios::trunc);
+        // A new file, not one cut to nothing: ext4 writes back a file truncated and rewritten when it is closed.
+        const std::string path = prefix + "/MyDevice/DGPSSites.csv";
+        ::unlink(path.c_str());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     kvCSiteCatalogue catalogue;

@@ -9,6 +9,7 @@
 
 #include "receiver/beacon_receiver.h"
 #include "serial/string_list.h"
+#include "tests/support/decimal_comma_locale.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_prefix.h"
 
@@ -83,6 +84,13 @@ TEST_F(BeaconReceiverTest, CommandsGoOnTheWireByteForByte) {
         std::string wire = pty.ReadMasterUntil(marker);
         EXPECT_EQ(wire, expected);
     }
+}
+
+TEST_F(BeaconReceiverTest, ManualTuneKeepsTheDecimalPointUnderADecimalCommaLocale) {
+    DecimalCommaLocale locale;
+    if (!locale.Reason().empty()) GTEST_SKIP() << locale.Reason();
+    ASSERT_TRUE(receiver.TuneManual(312.5, 200, 1));
+    EXPECT_EQ(pty.ReadMasterUntil("\r\n"), "$GPMSK,312.5,M,200,M,1\r\n");
 }
 
 TEST_F(BeaconReceiverTest, CommandsOnClosedPortFailWithoutWriting) {
