@@ -6,7 +6,7 @@
 // file is parsed once for all reads, and a save replaces it once with all
 // nine values, so a crash leaves the old nine or the new nine, never a mix.
 //
-//   "Frequency"=dword:000074a6    298.5 kHz in hundredths of a kHz
+//   "Frequency"=dword:0000749a    298.5 kHz in hundredths of a kHz
 //   "Beacon"="Helgoland"
 //
 // Units: the site's frequency is kHz in memory and hundredths of a kHz in the

@@ -19,7 +19,7 @@ TEST(Settings, ATextWithANulInsideTakesItsDefaultAndIsNotSavedCut) {
                   "\"BeaconToDevicePort\"=\"CO\0M3:\"\n"s
                   "\"DeviceToBeaconPort\"=\"COM3:\"\n"
                   "\"Beacon\"=\"Helgoland\"\n"
-                  "\"Frequency\"=dword:000074a6\n"
+                  "\"Frequency\"=dword:0000749a\n"
                   "\"MSK\"=dword:00000064\n"
                   "\"TuneMode\"=dword:00000001\n");
     {
