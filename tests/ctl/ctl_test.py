@@ -565,7 +565,13 @@ def alongside(runtime_dir):
                 session.wait_for("Receiver Health")
                 wait_until(lambda: named.append(json_lines(ctl("status", "--json").stdout or "{}")[0]) or
                            named[-1].get("station_from") == "site", 20, "the chosen site published")
-                assert named[-1]["station"] == beacon and named[-1]["station_id"], named[-1]
+                # A long name is cut in the closed box, with an ellipsis.
+                whole = beacon
+                for ellipsis in ("\u2026", "..."):
+                    if beacon.endswith(ellipsis):
+                        whole = beacon[:-len(ellipsis)]
+                assert named[-1]["station"].startswith(whole) and named[-1]["station_id"], (beacon, named[-1])
+                assert whole == beacon or len(named[-1]["station"]) > len(whole), (beacon, named[-1])
             assert time.monotonic() - started < 15
 
             # Leaving the Status page stops the reports; once 5 s old, status says so.
