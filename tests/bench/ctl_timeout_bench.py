@@ -25,15 +25,8 @@ import time
 TIMEOUT_GOAL = 0.2
 SIGNAL_GOAL = 1.0
 
-# Holds a pty by its lock under the desktop frontend's name, so status reads the published file.
-HOLDER = """
-import ctypes, fcntl, os, sys, time
-ctypes.CDLL(None).prctl(15, b"ostrel-gui", 0, 0, 0)
-port = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
-fcntl.flock(port, fcntl.LOCK_EX)
-print("holding", flush=True)
-time.sleep(600)
-"""
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ctl"))
+from ctl_test import GUI_STAND_IN as HOLDER  # noqa: E402  holds a pty as the desktop frontend would
 
 
 def silent_pty():

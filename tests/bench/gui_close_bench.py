@@ -27,27 +27,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from gui_bench import start_xvfb  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
+from gui_command_line_test import text, wait_for  # noqa: E402
 
 HIDDEN_GOAL_S = 0.2
 # The release: a $GPMSK tune whose last field, the status interval, is 0.
 RELEASE = re.compile(r"\$GPMSK,[^$*\\]*,0(?![0-9])")
-
-
-def wait_for(condition, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
-
-
-def text(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as file:
-            return file.read()
-    except OSError:
-        return ""
 
 
 def leave_once(probe, sim, env, work, key, silent, second):
