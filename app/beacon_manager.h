@@ -36,6 +36,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/beacon_session.h"
 #include "app/beacon_shell.h"
 #include "app/stale_status_timer.h"
 #include "platform/kernel/win_types.h"
@@ -135,8 +136,11 @@ public:
     kvCStatusPage* statusPage = nullptr;
     kvCConfigPage* configPage = nullptr;
     kvCSiteCatalogue catalogue;  // allSites, sitesById, sitesByRegion
-    kvCBeaconReceiver receiver;
-    kvCBeaconReaderThread readerThread;
+    // The receiver link, the reader thread and what they read: the session's,
+    // under the names the port slots and the settings use.
+    kvCBeaconSession session{kvESessionObjects::Named};
+    kvCBeaconReceiver& receiver = session.receiver;
+    kvCBeaconReaderThread& readerThread = session.readerThread;
     kvCBeaconSite currentSite;
     std::atomic<LONG> tuneMode{kTuneAutomatic};
     double frequency = 0.0;
@@ -171,6 +175,16 @@ public:
     std::recursive_mutex stateLock;
 
 private:
+    // Tells the shell when the reader lost the receiver's device.
+    class kvCPortLossObserver : public kvIBeaconSessionObserver {
+    public:
+        explicit kvCPortLossObserver(kvCBeaconManager& manager) : manager(manager) {}
+        void PortLost() override;
+
+    private:
+        kvCBeaconManager& manager;
+    };
+    kvCPortLossObserver portLossObserver{*this};
     // Asks both worker threads to end, waits for their done events, closes the
     // receiver's port and waits until both threads have returned.
     void EndWorkerThreads(BOOL closePorts);
