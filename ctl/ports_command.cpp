@@ -10,7 +10,8 @@
 
 #include "ctl/command.h"
 #include "ctl/command_line.h"
-#include "ctl/port_holder.h"
+#include "ctl/port_failure.h"
+#include "platform/comm/port_holder.h"
 #include "ctl/prefix_check.h"
 #include "ctl/shown_text.h"
 #include "platform/comm/serial_device.h"
@@ -61,7 +62,7 @@ struct PortState {
     std::optional<std::string> target;
     bool opens = false;
     bool inUse = false;
-    std::optional<int> holder;
+    DWORD holder = 0;
 };
 
 PortState Probe(int number) {
@@ -81,7 +82,7 @@ PortState Probe(int number) {
         probe.Close();
     } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
         state.inUse = true;
-        state.holder = PortHolder(host);
+        state.holder = kvGetPortLockHolder(wide.c_str());
     }
     return state;
 }
@@ -110,7 +111,7 @@ int RunPorts(const GlobalOptions&, int argc, char** argv) {
             object["port"] = state.name;
             object["target"] = state.target ? nlohmann::ordered_json(*state.target) : nullptr;
             object["opens"] = state.opens;
-            object["in_use_by"] = state.holder ? nlohmann::ordered_json(*state.holder) : nullptr;
+            object["in_use_by"] = state.holder ? nlohmann::ordered_json(state.holder) : nullptr;
             array.push_back(object);
         } else {
             std::printf("%-6s %-40s %s\n", state.name.c_str(), state.target ? ShownText(*state.target).c_str() : "-",
