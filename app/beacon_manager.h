@@ -39,6 +39,7 @@
 #include "app/beacon_session.h"
 #include "app/beacon_shell.h"
 #include "app/stale_status_timer.h"
+#include "app/status_publisher.h"
 #include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
@@ -169,6 +170,9 @@ public:
     // program without windows. Installed on the user-interface thread before
     // Start; the window shell's one also owns the three page objects.
     std::unique_ptr<kvIBeaconShell> shell;
+    // Told each signal status read for the Status page (status.json in the
+    // program); none in a program that publishes nothing. Installed before Start.
+    std::unique_ptr<kvIStatusObserver> statusObserver;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread; see the top of this file.

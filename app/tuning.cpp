@@ -155,7 +155,7 @@ BOOL kvCBeaconManager::PollStatus() {
     }
 
     if (siteChanged) NotifySiteChanged();
-    PublishSignalStatus(*this);
+    if (statusObserver) statusObserver->SignalStatusRead(PublishedStatusOf(*this));
     NotifyStatusChanged();
     return TRUE;
 }

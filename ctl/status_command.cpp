@@ -59,8 +59,8 @@ OPTIONS
                  time (ISO 8601), locked, strength, snr, frequency_khz,
                  bit_rate, station_id, station (null when unknown),
                  station_from ("receiver", "site" or null: where the name
-                 came from) and port; a published reading adds "source":
-                 "ostrel"
+                 came from), port and schema (1); a published reading adds
+                 "source": "ostrel"
     --follow     print each report as it comes, until interrupted
     --count N    stop after N readings (with or without --follow), 1 to
                  1000000

@@ -323,7 +323,7 @@ def receiver():
         deadline = time.monotonic() + 20
         while True:
             reading = json_lines(expect(scratch.ctl("status", "--json"), 0).stdout)
-            assert len(reading) == 1 and list(reading[0]) == STATUS_KEYS, reading
+            assert len(reading) == 1 and list(reading[0]) == STATUS_KEYS + ["schema"], reading
             assert reading[0]["locked"] or reading[0]["station_from"] is None, reading
             if reading[0]["locked"] or time.monotonic() > deadline:
                 break
@@ -550,7 +550,7 @@ def alongside(runtime_dir):
             session.wait_for("Receiver Health")
             wait_until(lambda: ctl("status").returncode == 0, 20, "a published status")
             published = json_lines(expect(ctl("status", "--json"), 0).stdout)
-            assert len(published) == 1 and list(published[0]) == STATUS_KEYS + ["source"], published
+            assert len(published) == 1 and list(published[0]) == STATUS_KEYS + ["source", "schema"], published
             assert published[0]["source"] == "ostrel" and published[0]["port"] == "COM1:", published
             if runtime_dir:
                 folder = os.path.join(xdg, "ostrel")
