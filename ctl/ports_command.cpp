@@ -11,14 +11,15 @@
 #include "ctl/command.h"
 #include "ctl/command_line.h"
 #include "ctl/port_failure.h"
-#include "platform/comm/port_holder.h"
 #include "ctl/prefix_check.h"
 #include "ctl/shown_text.h"
+#include "platform/comm/port_holder.h"
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/last_error.h"
 #include "platform/storage/prefix.h"
 #include "platform/storage/serial_by_id.h"
 #include "serial/beacon_line.h"
+#include "serial/port_probe.h"
 #include "serial/serial_port.h"
 
 namespace ctl {
@@ -76,11 +77,8 @@ PortState Probe(int number) {
     state.target = target.string();
     kvCSerialPort probe(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
                         kBeaconLine.stopBits, GENERIC_READ | GENERIC_WRITE);
-    state.opens = probe.Open(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
-                             kBeaconLine.stopBits, GENERIC_READ | GENERIC_WRITE) != FALSE;
-    if (state.opens) {
-        probe.Close();
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    state.opens = ProbePort(probe, wide.c_str(), GENERIC_READ | GENERIC_WRITE) != FALSE;
+    if (!state.opens && GetLastError() == ERROR_SHARING_VIOLATION) {
         state.inUse = true;
         state.holder = kvGetPortLockHolder(wide.c_str());
     }
