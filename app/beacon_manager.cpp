@@ -87,6 +87,8 @@ kvCBeaconManager::kvCBeaconManager()
 kvCBeaconManager::~kvCBeaconManager() {
     // Only a controller that was never stopped still has threads here.
     EndWorkerThreads(FALSE);
+    // The observer goes before the session, which closes its ports last.
+    session.RemoveObserver(&portLossObserver);
     textBufferSize = 0;
     delete[] textBuffer;
     textBuffer = nullptr;
