@@ -222,7 +222,7 @@ void kvCBeaconManager::NoteReading() { lastReading = std::chrono::steady_clock::
 
 std::chrono::steady_clock::time_point kvCBeaconManager::LastReport() const {
     const std::chrono::steady_clock::time_point reading{std::chrono::steady_clock::duration(lastReading.load())};
-    return std::min(readerThread.LastSignalStatus(), reading);
+    return std::min(session.LastSignalStatus(), reading);
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {

@@ -13,6 +13,7 @@
 //
 // Locks: every receiver access goes through the reader thread's locks;
 // readingLock guards only the last reading, and observersLock only the list.
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -94,6 +95,9 @@ public:
     BOOL Release();
 
     kvSSessionReading LastReading() const;
+    // When the last whole signal-status sentence arrived (or the reader first
+    // read the current device): what the staleness rule counts from.
+    std::chrono::steady_clock::time_point LastSignalStatus() const { return readerThread.LastSignalStatus(); }
     void AddObserver(kvIBeaconSessionObserver* observer);
     void RemoveObserver(kvIBeaconSessionObserver* observer);
 

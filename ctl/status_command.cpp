@@ -169,7 +169,7 @@ int NotReporting(const std::string& port, double seconds, bool reported) {
 int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops,
                  WaitClock::time_point started) {
     kvCBeaconReaderThread& reader = session.Reader();
-    reader.RequestFullStatus();
+    session.Session().RequestFullStatus();
     StationNamer namer(reader, stops.Fd());
     int status = kDone;
     long printed = 0;
