@@ -122,6 +122,29 @@ TEST(BeaconSession, TwoSessionsOnTwoPortsTuneAndReadAtOnce) {
     }
 }
 
+// The release (the last tune again, or automatic search before any) is
+// acknowledged by the receiver; with the port closed it fails.
+TEST(BeaconSession, ReleaseIsAcknowledgedWithOrWithoutAnEarlierTune) {
+    TempPrefix prefix;
+    const std::string sites = prefix.Path() + "/sites.csv";
+    WriteFileText(sites, kStations[0].siteLine);
+    SimProcess sim({"--port", kStations[0].port, "--sites", sites, "--seed", "7", "--search-seconds", "1"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    kvCBeaconSession session(kvESessionObjects::None);
+    DWORD error = 0;
+    ASSERT_TRUE(session.Open(kStations[0].portName, nullptr, &error)) << error;
+    ASSERT_TRUE(session.StartReader());
+    EXPECT_TRUE(session.Release());
+    kvSTuneRequest tune;
+    tune.automatic = false;
+    tune.frequency = kStations[0].kHz;
+    tune.bitRate = kStations[0].rate;
+    ASSERT_TRUE(session.Tune(tune));
+    EXPECT_TRUE(session.Release());
+    session.Close();
+    EXPECT_FALSE(session.Release());  // nothing to release through
+}
+
 // The controller's own session is the one with the named objects.
 TEST(BeaconSession, OnlyANamedSessionMakesTheReaderDoneEvent) {
     TempPrefix prefix;
