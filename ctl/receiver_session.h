@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "ctl/port_choice.h"
 #include "app/beacon_session.h"
+#include "ctl/port_choice.h"
 
 namespace ctl {
 
@@ -20,7 +20,7 @@ public:
     ReceiverSession& operator=(const ReceiverSession&) = delete;
 
     // Opens the chosen ports and starts the reader. False, with the reason in
-    // one line ("COM1: in use by ostrel (pid 1234)"), when a port fails.
+    // one line ("COM1: In use by ostrel (process 1234)."), when a port fails.
     bool Open(const PortChoice& ports, std::string& reason);
     // True when the last Open failed because another process holds the port.
     bool PortInUse() const { return inUse; }
