@@ -33,7 +33,6 @@
 namespace {
 
 constexpr wchar_t kStatusThreadDoneEvent[] = L"Beacon_Status_Thread_Done";
-constexpr wchar_t kReaderThreadDoneEvent[] = L"Beacon_Reader_Thread_Done";
 constexpr DWORD kThreadDoneWaitMs = 2000;
 constexpr int kTextBufferCharacters = 256;
 
@@ -76,13 +75,10 @@ void ReplaceCaption(kvCBeaconManager& manager, const wchar_t* text) {
 }  // namespace
 
 kvCBeaconManager::kvCBeaconManager()
-    : receiver(L"COM4:", 4800, 0, 8, 0),
-      statusThread([this] { PollStatus(); }),
+    : statusThread([this] { PollStatus(); }),
       staleStatusTimer(
           kStatusSilence, [this] { return LastReport(); }, [this] { CheckStatusSilence(); }) {
-    readerThread.SetPortLostHandler([this] {
-        if (shell) shell->PortClosed();
-    });
+    session.AddObserver(&portLossObserver);
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};
@@ -91,6 +87,8 @@ kvCBeaconManager::kvCBeaconManager()
 kvCBeaconManager::~kvCBeaconManager() {
     // Only a controller that was never stopped still has threads here.
     EndWorkerThreads(FALSE);
+    // The observer goes before the session, which closes its ports last.
+    session.RemoveObserver(&portLossObserver);
     textBufferSize = 0;
     delete[] textBuffer;
     textBuffer = nullptr;
@@ -136,8 +134,7 @@ BOOL kvCBeaconManager::Start() {
     LoadSiteList();  // without a site file the catalogue stays empty
     GetRegistrySettings();
     statusThreadStarted = statusThread.StartThread();
-    readerThread.AttachReceiver(&receiver);
-    readerThreadStarted = readerThread.StartThread();
+    readerThreadStarted = session.StartReader();
     staleStatusTimer.Start();
     return readerThreadStarted;
 }
@@ -159,19 +156,18 @@ void kvCBeaconManager::EndWorkerThreads(BOOL closePorts) {
     if (statusThreadStarted)
         RequestEndAndWait(kStatusThreadDoneEvent, statusThread.threadHandle, [this] { statusThread.RequestStop(); });
     if (readerThreadStarted)
-        RequestEndAndWait(kReaderThreadDoneEvent, readerThread.threadHandle, [this] { readerThread.RequestStop(); });
+        RequestEndAndWait(kReaderThreadDoneEvent, readerThread.threadHandle, [this] { session.RequestReaderStop(); });
     if (closePorts) CloseReceiverPorts();
     WaitForThreadEnd(statusThread.threadHandle, INFINITE);
     WaitForThreadEnd(readerThread.threadHandle, INFINITE);
 }
 
-void kvCBeaconManager::CloseReceiverPorts() {
-    // Under the command lock, as the port slots close it, so no command or
-    // discard of the other thread races the close.
-    readerThread.WithCommandLock([this] {
-        if (receiver.outputPort && receiver.outputPort->IsOpen()) receiver.outputPort->Close();
-        if (receiver.inputPort && receiver.inputPort->IsOpen()) receiver.inputPort->Close();
-    });
+// Under the command lock, as the port slots close it, so no command or
+// discard of the other thread races the close.
+void kvCBeaconManager::CloseReceiverPorts() { session.Close(); }
+
+void kvCBeaconManager::kvCPortLossObserver::PortLost() {
+    if (manager.shell) manager.shell->PortClosed();
 }
 
 BOOL kvCBeaconManager::ReleaseReceiver() {
@@ -180,20 +176,20 @@ BOOL kvCBeaconManager::ReleaseReceiver() {
     return prepared && tuned;
 }
 
-BOOL kvCBeaconManager::IsLinkOpen() { return readerThread.IsInputOpen(); }
+BOOL kvCBeaconManager::IsLinkOpen() { return session.IsOpen(); }
 
-BOOL kvCBeaconManager::PrepareReceiver() { return readerThread.PrepareReceiver(); }
+BOOL kvCBeaconManager::PrepareReceiver() { return session.Prepare(); }
 
 BOOL kvCBeaconManager::ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency,
                                         LONG* mskRate) {
     if (activePage != kStatusActive) return FALSE;  // status is read only while the Status page is shown
-    return readerThread.ReadSignalStatus(signalStrength, signalToNoise, frequency, mskRate);
+    return session.ReadSignalStatus(signalStrength, signalToNoise, frequency, mskRate);
 }
 
 BOOL kvCBeaconManager::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                                       LONG* stationId) {
     if (activePage != kStatusActive) return FALSE;
-    readerThread.ReadFullStatus(signalStrength, signalToNoise, frequency, mskRate, stationId);
+    session.ReadFullStatus(signalStrength, signalToNoise, frequency, mskRate, stationId);
     return TRUE;  // the caller judges the reply by the station identifier
 }
 
@@ -226,7 +222,7 @@ void kvCBeaconManager::NoteReading() { lastReading = std::chrono::steady_clock::
 
 std::chrono::steady_clock::time_point kvCBeaconManager::LastReport() const {
     const std::chrono::steady_clock::time_point reading{std::chrono::steady_clock::duration(lastReading.load())};
-    return std::min(readerThread.LastSignalStatus(), reading);
+    return std::min(session.LastSignalStatus(), reading);
 }
 
 void kvCBeaconManager::NotifyStatusChanged() {

@@ -36,8 +36,10 @@
 #include <mutex>
 #include <string>
 
+#include "app/beacon_session.h"
 #include "app/beacon_shell.h"
 #include "app/stale_status_timer.h"
+#include "app/status_publisher.h"
 #include "platform/kernel/win_types.h"
 #include "receiver/beacon_receiver.h"
 #include "receiver/reader_thread.h"
@@ -135,8 +137,11 @@ public:
     kvCStatusPage* statusPage = nullptr;
     kvCConfigPage* configPage = nullptr;
     kvCSiteCatalogue catalogue;  // allSites, sitesById, sitesByRegion
-    kvCBeaconReceiver receiver;
-    kvCBeaconReaderThread readerThread;
+    // The receiver link, the reader thread and what they read: the session's,
+    // under the names the port slots and the settings use.
+    kvCBeaconSession session{kvESessionObjects::Named};
+    kvCBeaconReceiver& receiver = session.receiver;
+    kvCBeaconReaderThread& readerThread = session.readerThread;
     kvCBeaconSite currentSite;
     std::atomic<LONG> tuneMode{kTuneAutomatic};
     double frequency = 0.0;
@@ -165,12 +170,25 @@ public:
     // program without windows. Installed on the user-interface thread before
     // Start; the window shell's one also owns the three page objects.
     std::unique_ptr<kvIBeaconShell> shell;
+    // Told each signal status read for the Status page (status.json in the
+    // program); none in a program that publishes nothing. Installed before Start.
+    std::unique_ptr<kvIStatusObserver> statusObserver;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread; see the top of this file.
     std::recursive_mutex stateLock;
 
 private:
+    // Tells the shell when the reader lost the receiver's device.
+    class kvCPortLossObserver : public kvIBeaconSessionObserver {
+    public:
+        explicit kvCPortLossObserver(kvCBeaconManager& manager) : manager(manager) {}
+        void PortLost() override;
+
+    private:
+        kvCBeaconManager& manager;
+    };
+    kvCPortLossObserver portLossObserver{*this};
     // Asks both worker threads to end, waits for their done events, closes the
     // receiver's port and waits until both threads have returned.
     void EndWorkerThreads(BOOL closePorts);

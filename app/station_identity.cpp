@@ -24,7 +24,7 @@ BOOL kvCBeaconManager::SelectHeardSite(WORD stationId, double kHz, LONG bitRate)
 }
 
 BOOL kvCBeaconManager::IdentifyStation(double lockedKHz, LONG lockedRate) {
-    if (!readerThread.RequestFullStatus()) return FALSE;
+    if (!session.RequestFullStatus()) return FALSE;
     LONG fullStrength = 0;
     LONG fullSignalToNoise = 0;
     double fullFrequency = 0.0;

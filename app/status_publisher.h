@@ -1,15 +1,10 @@
 #pragma once
-// Publishes each signal status the controller reads as status.json in the
-// prefix's run-time folder (platform/storage/run_directory.h), replaced
-// atomically, so scripts (ostrel-ctl status) can watch the receiver while the
-// program holds its port:
+// The status the controller publishes after each signal status it read:
+// the receiver's state, the station the current site names and the port.
+// Observers (status/status_file_publisher.h writes status.json) are told it;
+// the controller itself writes nothing.
 //
-//   {"time":"2026-12-22T09:35:06.120+00:00","locked":true,"strength":45,"snr":18,
-//    "frequency_khz":313.0,"bit_rate":100,"station_id":491,
-//    "station":"Helgoland","station_from":"site","port":"COM1:","source":"ostrel"}
-//
-// station_id, station and station_from are null while the current site names
-// no station. station_from says where the name came from: "receiver" when the
+// station_from says where the name came from: "receiver" when the
 // receiver's full status gave the identifier (automatic mode, after an
 // identification), "site" when it is the site the user chose.
 #include <optional>
@@ -30,10 +25,12 @@ struct kvSPublishedStatus {
     std::string port;                    // UTF-8
 };
 
-// One JSON object on one line, LF-terminated.
-std::string PublishedStatusJson(const kvSPublishedStatus& status);
+class kvIStatusObserver {
+public:
+    virtual ~kvIStatusObserver() = default;
+    // On the status monitor thread, with no lock of the controller held.
+    virtual void SignalStatusRead(const kvSPublishedStatus& status) = 0;
+};
 
-// Called by PollStatus after each signal status it read. A failure to write
-// is said once in the debug output; the file just ages, and readers say how
-// old it is.
-void PublishSignalStatus(kvCBeaconManager& manager);
+// The controller's state as published, copied under its locks.
+kvSPublishedStatus PublishedStatusOf(kvCBeaconManager& manager);

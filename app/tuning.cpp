@@ -51,11 +51,12 @@ bool HasMovedOff(const kvCBeaconSite& site, double frequency, LONG mskRate) {
 }  // namespace
 
 BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
-    if (!readerThread.IsInputOpen()) return FALSE;
-    readerThread.DropStaleAcknowledgements();
+    if (!session.IsOpen()) return FALSE;
     const LONG mode = tuneMode;
+    kvSTuneRequest request;
+    request.statusInterval = statusInterval;
     if (mode == kTuneAutomatic) {
-        if (!readerThread.TuneAutomatic(statusInterval)) return FALSE;
+        if (!session.SendTune(request)) return FALSE;
         std::lock_guard lock(stateLock);
         locked = FALSE;
         frequency = 0.0;
@@ -79,7 +80,10 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         }
         // No frequency or no rate is nothing to tune to; it is never sent.
         if (!(siteFrequency > 0.0) || siteMskRate == 0) return FALSE;
-        if (!readerThread.TuneManual(siteFrequency, siteMskRate, statusInterval)) return FALSE;
+        request.automatic = false;
+        request.frequency = siteFrequency;
+        request.bitRate = siteMskRate;
+        if (!session.SendTune(request)) return FALSE;
         std::lock_guard lock(stateLock);
         frequency = siteFrequency;
         signalToNoise = 0;
@@ -87,7 +91,7 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
         mskRate = siteMskRate;
     }
     NotifySiteChanged();
-    return AwaitTuneAcknowledgement(readerThread, statusInterval);
+    return session.AwaitTune(request);
 }
 
 BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD statusInterval) {
@@ -151,7 +155,7 @@ BOOL kvCBeaconManager::PollStatus() {
     }
 
     if (siteChanged) NotifySiteChanged();
-    PublishSignalStatus(*this);
+    if (statusObserver) statusObserver->SignalStatusRead(PublishedStatusOf(*this));
     NotifyStatusChanged();
     return TRUE;
 }

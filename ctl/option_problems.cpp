@@ -96,8 +96,8 @@ std::string KilohertzProblem(const char* what, std::string_view text) {
 
 std::string BitRateProblem(const char* what, std::string_view text) {
     std::string rule = std::string(what) + " is ";
-    for (std::size_t i = 0; i < std::size(kBitRates); ++i)
-        rule += std::to_string(kBitRates[i]) + (i + 2 < std::size(kBitRates) ? ", " : i + 1 < std::size(kBitRates) ? " or " : "");
+    for (std::size_t i = 0; i < std::size(kReceiverBitRates); ++i)
+        rule += std::to_string(kReceiverBitRates[i]) + (i + 2 < std::size(kReceiverBitRates) ? ", " : i + 1 < std::size(kReceiverBitRates) ? " or " : "");
     const std::string given(text);
     if (!HasShape(text, Shape::Whole)) return rule + "; '" + given + "' is not a whole number";
     return rule + "; " + given + " is none of them";

@@ -79,7 +79,7 @@ bool ParseKilohertz(std::string_view text, double& kHz) {
 bool ParseBitRate(std::string_view text, long& rate) {
     long value = 0;
     if (!ParseWhole(text, value)) return false;
-    for (long known : kBitRates) {
+    for (long known : kReceiverBitRates) {
         if (value == known) {
             rate = value;
             return true;

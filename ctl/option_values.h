@@ -12,7 +12,6 @@ inline constexpr double kMaxSeconds = 86400.0;  // a day
 inline constexpr unsigned kMaxInterval = 100;
 inline constexpr double kLowestKHz = kBandLowest / 100.0;
 inline constexpr double kHighestKHz = kBandHighest / 100.0;
-inline constexpr long kBitRates[] = {25, 50, 100, 200};
 inline constexpr double kMaxLatitude = 90.0;
 inline constexpr double kMaxLongitude = 180.0;
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ctl/port_holder.h"
+#include "platform/comm/port_failure.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 
@@ -10,46 +10,25 @@ namespace ctl {
 
 namespace {
 
-std::string NotFound(const std::string& port, const std::string& host) {
-    std::error_code error;
-    const auto target = std::filesystem::read_symlink(host, error);
-    if (!error) return "the link " + host + " points to " + target.string() + ", which does not exist";
-    if (host == port) return "no such device";
-    // The hint makes the folder too when the prefix has none yet.
+// On a command line the user can link the port at once: say how. The hint
+// makes the folder too when the prefix has none yet.
+std::string LinkHint(const std::string& port, DWORD error) {
+    const std::string host = PortNameToHost(MultiByteToWide(port).c_str());
+    std::error_code missing;
+    if (error != ERROR_FILE_NOT_FOUND || host == port || std::filesystem::is_symlink(host, missing)) return "";
     const std::string folder = std::filesystem::path(host).parent_path().string();
-    const std::string makeFolder = std::filesystem::is_directory(folder, error) ? "" : "mkdir -p " + folder + " && ";
-    return "no such port: " + host + " is not linked to a device (" + makeFolder + "ln -s /dev/ttyUSB0 " + host + ")";
+    const std::string makeFolder = std::filesystem::is_directory(folder, missing) ? "" : "mkdir -p " + folder + " && ";
+    return " Link it to the receiver: (" + makeFolder + "ln -s /dev/ttyUSB0 " + host + ")";
 }
 
 }  // namespace
 
 std::string PortFailureReason(const std::string& port, DWORD error) {
-    const std::string host = PortNameToHost(MultiByteToWide(port).c_str());
-    std::string reason;
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-            reason = NotFound(port, host);
-            break;
-        case ERROR_ACCESS_DENIED:
-            reason =
-                "permission denied (add yourself to the dialout group: sudo adduser \"$USER\" dialout, then log in "
-                "again)";
-            break;
-        case ERROR_SHARING_VIOLATION:
-            reason = InUseReason(PortHolder(host));
-            break;
-        case ERROR_DEVICE_NOT_CONNECTED:
-            reason = "no device behind it (unplugged?)";
-            break;
-        case ERROR_INVALID_PARAMETER:
-            reason = "not a serial device";
-            break;
-        default:
-            reason = "it does not take 4800 baud, 8 data bits, no parity, one stop bit";
-            break;
-    }
-    return OnPort(port, reason);
+    return OnPort(port, WideToUtf8(kvPortFailureReason(MultiByteToWide(port).c_str(), error))) +
+           LinkHint(port, error);
 }
+
+std::string InUseReason(DWORD holder) { return WideToUtf8(kvPortInUseReason(holder)); }
 
 std::string OnPort(const std::string& port, const std::string& what) {
     return port + (!port.empty() && port.back() == ':' ? " " : ": ") + what;

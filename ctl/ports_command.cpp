@@ -10,14 +10,16 @@
 
 #include "ctl/command.h"
 #include "ctl/command_line.h"
-#include "ctl/port_holder.h"
+#include "ctl/port_failure.h"
 #include "ctl/prefix_check.h"
 #include "ctl/shown_text.h"
+#include "platform/comm/port_holder.h"
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/last_error.h"
 #include "platform/storage/prefix.h"
 #include "platform/storage/serial_by_id.h"
 #include "serial/beacon_line.h"
+#include "serial/port_probe.h"
 #include "serial/serial_port.h"
 
 namespace ctl {
@@ -61,7 +63,7 @@ struct PortState {
     std::optional<std::string> target;
     bool opens = false;
     bool inUse = false;
-    std::optional<int> holder;
+    DWORD holder = 0;
 };
 
 PortState Probe(int number) {
@@ -75,13 +77,10 @@ PortState Probe(int number) {
     state.target = target.string();
     kvCSerialPort probe(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
                         kBeaconLine.stopBits, GENERIC_READ | GENERIC_WRITE);
-    state.opens = probe.Open(wide.c_str(), kBeaconLine.baudRate, kBeaconLine.parity, kBeaconLine.byteSize,
-                             kBeaconLine.stopBits, GENERIC_READ | GENERIC_WRITE) != FALSE;
-    if (state.opens) {
-        probe.Close();
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    state.opens = ProbePort(probe, wide.c_str(), GENERIC_READ | GENERIC_WRITE) != FALSE;
+    if (!state.opens && GetLastError() == ERROR_SHARING_VIOLATION) {
         state.inUse = true;
-        state.holder = PortHolder(host);
+        state.holder = kvGetPortLockHolder(wide.c_str());
     }
     return state;
 }
@@ -110,7 +109,7 @@ int RunPorts(const GlobalOptions&, int argc, char** argv) {
             object["port"] = state.name;
             object["target"] = state.target ? nlohmann::ordered_json(*state.target) : nullptr;
             object["opens"] = state.opens;
-            object["in_use_by"] = state.holder ? nlohmann::ordered_json(*state.holder) : nullptr;
+            object["in_use_by"] = state.holder ? nlohmann::ordered_json(state.holder) : nullptr;
             array.push_back(object);
         } else {
             std::printf("%-6s %-40s %s\n", state.name.c_str(), state.target ? ShownText(*state.target).c_str() : "-",

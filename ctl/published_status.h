@@ -1,5 +1,5 @@
 #pragma once
-// status.json as the running program publishes it (app/status_publisher.h),
+// status.json as the running program publishes it (status/status_json.h),
 // looked for in every place it may be (RunDirectoryCandidates), and followed
 // through inotify as the program replaces it. Only private run folders are
 // read (run_directory.h); one that is there but not private is passed over,

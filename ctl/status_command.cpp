@@ -16,7 +16,7 @@
 #include "ctl/command_line.h"
 #include "ctl/option_problems.h"
 #include "ctl/port_failure.h"
-#include "ctl/port_holder.h"
+#include "platform/comm/port_holder.h"
 #include "ctl/prefix_check.h"
 #include "ctl/published_status.h"
 #include "ctl/receiver_session.h"
@@ -59,8 +59,8 @@ OPTIONS
                  time (ISO 8601), locked, strength, snr, frequency_khz,
                  bit_rate, station_id, station (null when unknown),
                  station_from ("receiver", "site" or null: where the name
-                 came from) and port; a published reading adds "source":
-                 "ostrel"
+                 came from), port and schema (1); a published reading adds
+                 "source": "ostrel"
     --follow     print each report as it comes, until interrupted
     --count N    stop after N readings (with or without --follow), 1 to
                  1000000
@@ -169,7 +169,7 @@ int NotReporting(const std::string& port, double seconds, bool reported) {
 int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops,
                  WaitClock::time_point started) {
     kvCBeaconReaderThread& reader = session.Reader();
-    reader.RequestFullStatus();
+    session.Session().RequestFullStatus();
     StationNamer namer(reader, stops.Fd());
     int status = kDone;
     long printed = 0;
@@ -240,8 +240,8 @@ int ReadPublished(const ReceiverSession& session, const std::string& inUse, cons
                   sim::StopSignals& stops) {
     const std::optional<PublishedStatusFile> file = NewestPublishedStatus();
     if (!file || file->ageSeconds >= kFreshStatusSeconds) return NoPublishedStatus(inUse, file);
-    const std::optional<int> holder = session.Holder();
-    const std::string program = holder ? ProcessName(*holder) : "";
+    const std::optional<DWORD> holder = session.Holder();
+    const std::string program = holder ? kvGetProcessName(*holder) : "";
     StatusFileWatch watch;
     std::string error;
     if (options.count != 1 && !watch.Start(file->directory, error)) return Failure(error);
@@ -259,7 +259,7 @@ int ReadPublished(const ReceiverSession& session, const std::string& inUse, cons
             case StatusFileWatch::Event::Stopped:
                 return kDone;
             case StatusFileWatch::Event::TimedOut:
-                if (holder && !program.empty() && ProcessName(*holder).empty())
+                if (holder && !program.empty() && kvGetProcessName(*holder).empty())
                     return PublisherEnded(session.InputPort(), program, *holder);
                 return NoPublishedStatus(inUse, NewestPublishedStatus());
             case StatusFileWatch::Event::Failed:

@@ -10,21 +10,7 @@
 
 namespace ctl {
 
-nlohmann::ordered_json ToJson(const StatusReading& reading) {
-    nlohmann::ordered_json object;
-    object["time"] = reading.time;
-    object["locked"] = reading.locked;
-    object["strength"] = reading.strength;
-    object["snr"] = reading.signalToNoise;
-    object["frequency_khz"] = reading.frequencyKHz;
-    object["bit_rate"] = reading.bitRate;
-    object["station_id"] = reading.stationId ? nlohmann::ordered_json(*reading.stationId) : nullptr;
-    object["station"] = reading.station ? nlohmann::ordered_json(*reading.station) : nullptr;
-    object["station_from"] = reading.stationFrom ? nlohmann::ordered_json(*reading.stationFrom) : nullptr;
-    object["port"] = reading.port;
-    if (reading.source) object["source"] = *reading.source;
-    return object;
-}
+nlohmann::ordered_json ToJson(const StatusReading& reading) { return StatusJson(reading, reading.source); }
 
 namespace {
 

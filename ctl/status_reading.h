@@ -4,19 +4,19 @@
 //
 //   {"time":"2026-12-22T09:35:06.120+00:00","locked":true,"strength":45,"snr":18,
 //    "frequency_khz":298.5,"bit_rate":100,"station_id":762,
-//    "station":"Helgoland","station_from":"receiver","port":"COM1:"}
+//    "station":"Helgoland","station_from":"receiver","port":"COM1:","schema":1}
 //
 // station_from is where the name came from: "receiver" (its full status
 // named the station: "(heard)" in the text), "site" (the site the user chose
 // in the program: "(chosen site)"), null with no name. The running program
-// publishes the same keys plus "source":"ostrel" (app/status_publisher.h);
+// publishes the same keys plus "source":"ostrel" (status/status_json.h);
 // FromJson reads that file.
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "app/status_publisher.h"
+#include "status/status_json.h"
 
 namespace ctl {
 

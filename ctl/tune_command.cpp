@@ -163,15 +163,17 @@ int RunTune(const GlobalOptions& global, int argc, char** argv) {
     if (!CheckPortNames(ports, error)) return UsageError("tune", error);
     if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
     if (!session.Open(ports, error)) return Failure(error);
-    kvCBeaconReaderThread& reader = session.Reader();
+    kvCBeaconSession& receiver = session.Session();
     // As the program does once a port is open: pending input dropped, full
     // status withdrawn, then the tune.
-    reader.PrepareReceiver();
-    const bool sent = request.mode == TuneRequest::Mode::Automatic
-                          ? reader.TuneAutomatic(request.interval) != FALSE
-                          : reader.TuneManual(request.frequencyKHz, request.bitRate, request.interval) != FALSE;
-    if (!sent) return Failure(OnPort(session.InputPort(), "the tune could not be sent"));
-    if (!AwaitTuneAcknowledgement(reader, request.interval))
+    receiver.Prepare();
+    kvSTuneRequest tune;
+    tune.automatic = request.mode == TuneRequest::Mode::Automatic;
+    tune.frequency = request.frequencyKHz;
+    tune.bitRate = request.bitRate;
+    tune.statusInterval = request.interval;
+    if (!receiver.SendTune(tune)) return Failure(OnPort(session.InputPort(), "the tune could not be sent"));
+    if (!receiver.AwaitTune(tune))
         return Failure(OnPort(session.InputPort(), "the receiver did not acknowledge the tune to " + request.what));
     const std::string reports =
         request.interval == 0 ? "no status reports" : "status every " + std::to_string(request.interval) + " s";

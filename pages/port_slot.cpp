@@ -114,16 +114,6 @@ void ShowPortMessage(UINT stringId, DWORD access, const wchar_t* secondLine) {
     ShowUserMessage(shown.c_str());
 }
 
-BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
-    COMMTIMEOUTS probeTimeouts = kBeaconPortTimeouts;
-    const kvSLineSettings& line = kBeaconLine;
-    if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits,
-                                access, &probeTimeouts))
-        return FALSE;
-    probe.Close();
-    return TRUE;
-}
-
 void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess, kvCStringList** readList,
                kvCStringList** writeList) {
     const kvSHeldPort current{currentName, currentOpen, currentAccess};

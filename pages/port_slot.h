@@ -15,6 +15,7 @@
 #include "platform/window/win_api.h"
 #include "receiver/reader_thread.h"
 #include "serial/beacon_line.h"
+#include "serial/port_probe.h"
 #include "serial/serial_port.h"
 #include "serial/string_list.h"
 
@@ -69,9 +70,6 @@ struct kvSHeldPort {
 void ScanPorts(std::span<const kvSHeldPort> held, kvCStringList** readList, kvCStringList** writeList);
 void ScanPorts(const wchar_t* currentName, BOOL currentOpen, DWORD currentAccess, kvCStringList** readList,
                kvCStringList** writeList);
-
-// Opens the port with the probe settings and closes it again.
-BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access);
 
 // Refills a drop-down list with the names and selects nameToSelect (exact,
 // letter case ignored), or the first item when it is not there.

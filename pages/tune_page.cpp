@@ -2,19 +2,22 @@
 
 #include <iterator>
 #include <mutex>
+#include <span>
 
 #include "app/beacon_manager.h"
 #include "app/user_text.h"
 #include "app/wait_cursor.h"
 #include "pages/page_support.h"
 #include "platform/kernel/text.h"
+#include "receiver/beacon_band.h"
 #include "res/resource_ids.h"
 
 namespace {
 
 // The Frequency list: the band every 0.5 kHz, in units of 10 Hz.
 constexpr LONG kFrequencyStep = 50;
-constexpr LONG kMskRates[] = {100, 200};
+// The rates offered: the receiver's own from 100 bps on.
+constexpr std::span kMskRates = std::span(kReceiverBitRates).subspan<kOfferedBitRatesFrom>();
 
 // Every list starts with the blank item, data 0.
 void ResetWithBlank(HWND list) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/beacon_manager.h"
@@ -14,6 +15,7 @@
 #include "platform/storage/prefix.h"
 #include "platform/window/frontend.h"
 #include "res/resource_ids.h"
+#include "status/status_file_publisher.h"
 
 namespace program {
 
@@ -60,7 +62,8 @@ int RunProgram(kvIWindowFrontend& frontend, const char* name, const std::functio
     }
     kvCSiteCatalogue::SetBundledSiteFile(BundledCatalogue());
     SetCarriedCatalogueAbout(BundledCatalogueAbout());
-    BeaconManager();
+    // Scripts read each signal status the program takes in status.json.
+    BeaconManager().statusObserver = std::make_unique<kvCStatusFilePublisher>();
     kvSetWindowFrontend(&frontend);
     int exitCode = WinMain(OstrelModule(), nullptr, nullptr, 0);
     kvSetWindowFrontend(nullptr);

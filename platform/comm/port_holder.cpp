@@ -43,3 +43,16 @@ DWORD kvGetPortLockHolder(LPCWSTR portName) {
     }
     return 0;
 }
+
+std::string kvGetProcessName(DWORD pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+bool kvIsProgramName(const std::string& processName) {
+    for (const char* name : kProgramNames)
+        if (processName == name) return true;
+    return false;
+}

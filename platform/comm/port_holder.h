@@ -5,3 +5,11 @@
 #include "platform/kernel/win_types.h"
 
 DWORD kvGetPortLockHolder(LPCWSTR portName);
+
+#include <string>
+
+// The program's two frontends: either publishes its status while it holds a port.
+inline constexpr const char* kProgramNames[] = {"ostrel", "ostrel-gui"};
+bool kvIsProgramName(const std::string& processName);
+// The command name of a process ("ostrel"); empty when it is gone.
+std::string kvGetProcessName(DWORD pid);

@@ -224,7 +224,7 @@ sys.path.insert(0, os.path.join(SOURCE, "tests", "install"))
 import exit_statuses_agree  # noqa: E402
 
 # Every key each command prints (ctl_test.py checks them against real output).
-JSON_KEYS = {"status": ctl_test.STATUS_KEYS + ["source"], "sites": ctl_test.SITE_KEYS, "ports": ctl_test.PORT_KEYS}
+JSON_KEYS = {"status": ctl_test.STATUS_KEYS + ["source", "schema"], "sites": ctl_test.SITE_KEYS, "ports": ctl_test.PORT_KEYS}
 
 
 def scd_exit_statuses(page):

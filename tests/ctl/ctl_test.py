@@ -202,7 +202,7 @@ def usage():
         assert not os.path.exists(scratch.prefix), os.listdir(scratch.root)
         # A prefix without its ports folder: the hint makes the folder too.
         os.makedirs(scratch.prefix)
-        hint = expect(scratch.ctl("status"), 1, "COM1: no such port").stderr
+        hint = expect(scratch.ctl("status"), 1, "COM1: No such link or device").stderr
         assert "(mkdir -p %s/dosdevices && ln -s" % scratch.prefix in hint, hint
 
 
@@ -287,7 +287,7 @@ def ports():
         try:
             held = json.loads(expect(scratch.ctl("ports", "--json"), 0).stdout)[0]
             assert held["opens"] is False and held["in_use_by"] == os.getpid(), held
-            refused = expect(scratch.ctl("status"), 1, "COM1: in use by another program (pid %d)" % os.getpid())
+            refused = expect(scratch.ctl("status"), 1, "COM1: In use by another program (process %d)." % os.getpid())
             assert "Status page" not in refused.stderr and refused.stderr.count("\n") == 1, refused.stderr
         finally:
             os.close(holder)
@@ -296,7 +296,7 @@ def ports():
         gui = subprocess.Popen([sys.executable, "-c", GUI_STAND_IN, pty_path], stdout=subprocess.PIPE, text=True)
         try:
             assert gui.stdout.readline().strip() == "holding"
-            refused = expect(scratch.ctl("status"), 1, "COM1: in use by ostrel-gui (pid %d)" % gui.pid)
+            refused = expect(scratch.ctl("status"), 1, "COM1: In use by ostrel-gui (process %d)." % gui.pid)
             assert "Status page is not shown" in refused.stderr, refused.stderr
         finally:
             gui.kill()
@@ -323,7 +323,7 @@ def receiver():
         deadline = time.monotonic() + 20
         while True:
             reading = json_lines(expect(scratch.ctl("status", "--json"), 0).stdout)
-            assert len(reading) == 1 and list(reading[0]) == STATUS_KEYS, reading
+            assert len(reading) == 1 and list(reading[0]) == STATUS_KEYS + ["schema"], reading
             assert reading[0]["locked"] or reading[0]["station_from"] is None, reading
             if reading[0]["locked"] or time.monotonic() > deadline:
                 break
@@ -361,9 +361,9 @@ def receiver():
         assert not os.path.exists(os.path.join(scratch.prefix, "registry.reg"))
 
         # A port with no receiver behind it, and one that is not linked.
-        expect(scratch.ctl("--port", "COM4:", "tune", "auto"), 1, "COM4: no such port")
+        expect(scratch.ctl("--port", "COM4:", "tune", "auto"), 1, "COM4: No such link or device")
         os.symlink("/dev/null", os.path.join(scratch.prefix, "dosdevices", "com5"))
-        expect(scratch.ctl("--port", "COM5:", "status"), 1, "COM5: not a serial device")
+        expect(scratch.ctl("--port", "COM5:", "status"), 1, "COM5: Not a serial device.")
 
 
 def no_acknowledgement():
@@ -403,7 +403,7 @@ def device_path():
                 break
         assert reading["locked"] and reading["port"] == link and reading["frequency_khz"] == 308.0, reading
         assert not os.path.exists(scratch.prefix), os.listdir(scratch.root)
-        expect(scratch.ctl("--port", os.path.join(scratch.root, "nothing"), "status"), 1, "no such device")
+        expect(scratch.ctl("--port", os.path.join(scratch.root, "nothing"), "status"), 1, "No such link or device")
 
 
 # --- a plain pty peer: the bytes on the wire ---------------------------------------
@@ -485,6 +485,31 @@ def wire():
         os.close(peer.master)
 
 
+def separate_ports():
+    """Commands on one port, replies on another: tune and status end cleanly
+    (under the sanitizer build, with nothing leaked)."""
+    with Scratch() as scratch:
+        replies, commands = Peer(), Peer()
+        ports = ["--port", replies.path, "--output-port", commands.path]
+        tune = subprocess.Popen([CTL, *ports, "tune", "auto"], env=scratch.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        commands.read_until(b"$GPMSK,,A,,A,1\r\n")
+        replies.send("PCSI,ACK")
+        out, err = tune.communicate(timeout=30)
+        assert tune.returncode == 0 and "Tuned" in out, (tune.returncode, out, err)
+
+        status = subprocess.Popen([CTL, *ports, "status", "--json", "--count", "1"], env=scratch.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        commands.read_until(b"$PCSI,1\r\n")
+        while status.poll() is None:
+            replies.send("CRMSS,45,18,313.0,100", "PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,763,V1.0,1")
+            time.sleep(0.2)
+        out, err = status.communicate(timeout=30)
+        assert status.returncode == 0 and json.loads(out)["snr"] == 18, (status.returncode, out, err)
+        os.close(replies.master)
+        os.close(commands.master)
+
+
 # --- beside a running ostrel ---------------------------------------------------------
 
 def open_port(session):
@@ -516,8 +541,8 @@ def alongside(runtime_dir):
             pid = session.program_pid()
             listed = json.loads(expect(ctl("ports", "--json"), 0).stdout)
             assert listed[0]["opens"] is False and listed[0]["in_use_by"] == pid, listed[0]
-            assert "in use by ostrel (pid %d)" % pid in expect(ctl("ports"), 0).stdout
-            expect(ctl("tune", "auto"), 1, "COM1: in use by ostrel (pid %d)" % pid)
+            assert "In use by ostrel (process %d)." % pid in expect(ctl("ports"), 0).stdout
+            expect(ctl("tune", "auto"), 1, "COM1: In use by ostrel (process %d)." % pid)
             # Not on the Status page: nothing published, and why.
             expect(ctl("status"), 1, "Status page is not shown")
 
@@ -525,7 +550,7 @@ def alongside(runtime_dir):
             session.wait_for("Receiver Health")
             wait_until(lambda: ctl("status").returncode == 0, 20, "a published status")
             published = json_lines(expect(ctl("status", "--json"), 0).stdout)
-            assert len(published) == 1 and list(published[0]) == STATUS_KEYS + ["source"], published
+            assert len(published) == 1 and list(published[0]) == STATUS_KEYS + ["source", "schema"], published
             assert published[0]["source"] == "ostrel" and published[0]["port"] == "COM1:", published
             if runtime_dir:
                 folder = os.path.join(xdg, "ostrel")
@@ -628,6 +653,7 @@ if __name__ == "__main__":
         "device_path": device_path,
         "receiver_goes_away": receiver_goes_away,
         "wire": wire,
+        "separate_ports": separate_ports,
         "readme_examples": readme_examples,
         "alongside_runtime_dir": lambda: alongside(True),
         "alongside_prefix_run": lambda: alongside(False),

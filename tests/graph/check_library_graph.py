@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when the build's library graph (cmake --graphviz) has a cycle, or
-when a library of the logic reaches the window library.
+"""Fails when the build's library graph (cmake --graphviz) has a cycle, when
+a library of the logic reaches the window library, or when the controller
+and its beacon session (ostrel_app), the status publisher or ostrel-ctl reach
+a floor above their own.
 
 Usage: check_library_graph.py GRAPH.dot
 """
@@ -9,8 +11,15 @@ import sys
 
 # The logic below the pages: a program without windows links these.
 WINDOWLESS = {"ostrel_kernel", "ostrel_storage", "ostrel_comm", "ostrel_serial", "ostrel_res_ids",
-              "ostrel_receiver", "ostrel_sites", "ostrel_app", "ostrel_ctl"}
+              "ostrel_receiver", "ostrel_sites", "ostrel_app", "ostrel_status", "ostrel_ctl"}
 WINDOW = "ostrel_window"
+# What each may not reach: the floors above it.
+FRONT_ENDS = {"ostrel_pages", "ostrel_tui", "ostrel_gui", "ostrel_program", "ostrel_res", WINDOW}
+ABOVE = {
+    "ostrel_app": FRONT_ENDS | {"ostrel_status", "ostrel_ctl"},
+    "ostrel_status": FRONT_ENDS | {"ostrel_ctl"},
+    "ostrel_ctl": FRONT_ENDS,
+}
 
 NODE = re.compile(r'^\s*"(\w+)"\s*\[\s*label\s*=\s*"([^"]+)"')
 EDGE = re.compile(r'^\s*"(\w+)"\s*->\s*"(\w+)"')
@@ -89,6 +98,11 @@ def main():
         if WINDOW in reached(graph, name):
             print(name + " reaches " + WINDOW + ", but the logic must link without windows")
             failed = True
+    for name, above in sorted(ABOVE.items()):
+        if name in graph:
+            for target in sorted(above & reached(graph, name)):
+                print(name + " reaches " + target + ", a floor above its own")
+                failed = True
     if not failed:
         print("%d targets, no cycle, the logic links without %s" % (len(graph), WINDOW))
     return 1 if failed else 0

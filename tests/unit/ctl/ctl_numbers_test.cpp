@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/status_publisher.h"
+#include "status/status_json.h"
 #include "ctl/option_values.h"
 #include "ctl/shown_text.h"
 #include "ctl/status_reading.h"

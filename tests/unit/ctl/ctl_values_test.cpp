@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/status_publisher.h"
+#include "status/status_json.h"
 #include "ctl/option_values.h"
 #include "ctl/site_positions.h"
 #include "ctl/status_reading.h"
@@ -153,7 +153,7 @@ TEST(CtlStatusJson, WhatTheProgramPublishesReadsBack) {
     EXPECT_EQ(reading.source, "ostrel");
     // Printed again, it has the keys of a reading of ostrel-ctl's own, then the source.
     EXPECT_EQ(ctl::ToJson(reading).dump().rfind("{\"time\":", 0), 0u);
-    EXPECT_NE(ctl::FormatReading(reading, true).find(",\"source\":\"ostrel\"}\n"), std::string::npos);
+    EXPECT_NE(ctl::FormatReading(reading, true).find(",\"source\":\"ostrel\",\"schema\":1}\n"), std::string::npos);
 
     status.stationId.reset();
     status.station.reset();
