@@ -39,9 +39,9 @@ const wchar_t* kvCSiteTextStore::Add(const char* field) {
 
 const wchar_t* kvCSiteTextStore::Name(std::string_view field) {
     if (auto found = names.find(field); found != names.end()) return found->second;
-    const std::string key(field);
+    std::string key(field);
     const wchar_t* stored = Add(key.c_str());
-    if (stored) names.emplace(key, stored);
+    if (stored) names.emplace(std::move(key), stored);
     return stored;
 }
 
