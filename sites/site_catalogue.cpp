@@ -251,8 +251,8 @@ bool kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& cac
     const std::string_view place(key, region.size() + 1 + country.size());
     auto found = places.find(place);
     if (found == places.end()) {
-        const wchar_t* regionText = texts.Name(region);
-        const wchar_t* countryText = texts.Name(country);
+        const wchar_t* regionText = texts.Add(fields.Text(0));
+        const wchar_t* countryText = texts.Add(fields.Text(1));
         kvCSiteList* list = RegionList(regionText ? regionText : L"", countryText ? countryText : L"");
         found = places.emplace(std::string(place), kvSSitePlace{regionText, countryText, list}).first;
     }
