@@ -1,6 +1,9 @@
 #include "ctl/kept_sites.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
 
 namespace ctl {
 
@@ -13,11 +16,21 @@ std::uint32_t KeptSites::PlaceOf(const std::string& region, const std::string& c
     return at->second;
 }
 
+namespace {
+
+constexpr double kNoDistance = std::numeric_limits<double>::quiet_NaN();
+
+std::optional<double> Distance(double km) { return std::isnan(km) ? std::nullopt : std::optional<double>(km); }
+
+}  // namespace
+
 void KeptSites::Add(const kvCBeaconSite& site, std::optional<double> distanceKm) {
     const ShownSite shown = Shown(site, distanceKm);
-    Kept kept{distanceKm,
+    // Names past 4 GiB would need far more memory than the machine's.
+    if (beacons.size() + shown.beacon.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    Kept kept{distanceKm.value_or(kNoDistance),
               shown.frequencyKHz,
-              beacons.size(),
+              static_cast<std::uint32_t>(beacons.size()),
               PlaceOf(shown.region, shown.country),
               static_cast<std::uint16_t>(shown.beacon.size()),  // a field's 255 characters, 4 bytes each at most
               {shown.stationIds[0], shown.stationIds[1]},
@@ -28,7 +41,7 @@ void KeptSites::Add(const kvCBeaconSite& site, std::optional<double> distanceKm)
 
 void KeptSites::RankByDistance() {
     std::stable_sort(sites.begin(), sites.end(),
-                     [](const Kept& a, const Kept& b) { return NearerFirst(a.distanceKm, b.distanceKm); });
+                     [](const Kept& a, const Kept& b) { return NearerFirst(Distance(a.distanceKm), Distance(b.distanceKm)); });
 }
 
 void KeptSites::KeepFirst(std::size_t count) {
@@ -44,7 +57,7 @@ ShownSite KeptSites::At(std::size_t index) const {
             kept.frequencyKHz,
             kept.bitRate,
             {kept.stationIds[0], kept.stationIds[1]},
-            kept.distanceKm};
+            Distance(kept.distanceKm)};
 }
 
 }  // namespace ctl

@@ -2,7 +2,7 @@
 // The sites `sites` must hold before it prints (to rank them, or to size the
 // table's columns), as little of each as the printed line needs: the texts
 // in UTF-8, a region and country pair once however many sites name it.
-// About 60 bytes a site, where the whole catalogue takes over twice that.
+// 32 bytes a site and its name, where the whole catalogue takes some 130.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,10 +24,10 @@ public:
 
 private:
     struct Kept {
-        std::optional<double> distanceKm;
+        double distanceKm;  // NaN: none
         double frequencyKHz;
-        std::size_t beaconAt;  // in beacons
-        std::uint32_t place;   // in places
+        std::uint32_t beaconAt;  // in beacons
+        std::uint32_t place;     // in places
         std::uint16_t beaconBytes;
         WORD stationIds[2];
         BYTE bitRate;
