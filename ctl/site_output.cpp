@@ -1,5 +1,6 @@
 #include "ctl/site_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -17,9 +18,9 @@ std::string Kilohertz(double kHz) {
 
 namespace {
 
-std::string StationIds(const kvCBeaconSite& site) {
+std::string StationIds(const WORD (&stationIds)[2]) {
     std::string ids;
-    for (WORD id : {site.GetStationId(), site.GetSecondStationId()}) {
+    for (WORD id : stationIds) {
         if (id == 0) continue;
         if (!ids.empty()) ids += ' ';
         ids += std::to_string(id);
@@ -34,69 +35,89 @@ std::size_t ShownWidth(const std::string& text) {
     return width < 0 ? wide.size() : static_cast<std::size_t>(width);
 }
 
+std::vector<std::string> TableCells(const ShownSite& site, bool withDistance) {
+    std::vector<std::string> cells = {ShownText(site.region), ShownText(site.country), ShownText(site.beacon),
+                                      Kilohertz(site.frequencyKHz), std::to_string(site.bitRate),
+                                      StationIds(site.stationIds)};
+    if (withDistance) {
+        char km[32] = "-";
+        if (site.distanceKm) std::snprintf(km, sizeof km, "%.0f", *site.distanceKm);
+        cells.push_back(km);
+    }
+    return cells;
+}
+
 }  // namespace
 
 std::string Utf8(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
 
-nlohmann::ordered_json SiteJson(const SiteRow& row) {
-    const kvCBeaconSite& site = *row.site;
+ShownSite Shown(const kvCBeaconSite& site, std::optional<double> distanceKm) {
+    return {Utf8(site.GetRegion()), Utf8(site.GetCountry()), Utf8(site.GetBeacon()), site.GetFrequency(),
+            site.GetMskRate(), {site.GetStationId(), site.GetSecondStationId()}, distanceKm};
+}
+
+nlohmann::ordered_json SiteJson(const ShownSite& site) {
     nlohmann::ordered_json ids = nlohmann::ordered_json::array();
-    for (WORD id : {site.GetStationId(), site.GetSecondStationId()})
+    for (WORD id : site.stationIds)
         if (id != 0) ids.push_back(id);
     nlohmann::ordered_json object;
-    object["region"] = Utf8(site.GetRegion());
-    object["country"] = Utf8(site.GetCountry());
-    object["beacon"] = Utf8(site.GetBeacon());
-    object["frequency_khz"] = std::round(site.GetFrequency() * 10.0) / 10.0;
-    object["bit_rate"] = site.GetMskRate();
+    object["region"] = site.region;
+    object["country"] = site.country;
+    object["beacon"] = site.beacon;
+    object["frequency_khz"] = std::round(site.frequencyKHz * 10.0) / 10.0;
+    object["bit_rate"] = site.bitRate;
     object["station_ids"] = ids;
     object["distance_km"] =
-        row.distanceKm ? nlohmann::ordered_json(std::round(*row.distanceKm * 10.0) / 10.0) : nullptr;
+        site.distanceKm ? nlohmann::ordered_json(std::round(*site.distanceKm * 10.0) / 10.0) : nullptr;
     return object;
 }
 
-void WriteSiteJsonArray(const std::vector<SiteRow>& rows, std::FILE* out) {
-    std::fputc('[', out);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) std::fputc(',', out);
-        const std::string object = SiteJson(rows[i]).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::fwrite(object.data(), 1, object.size(), out);
-    }
+void SiteJsonArray::Add(const ShownSite& site) {
+    std::fputc(started ? ',' : '[', out);
+    started = true;
+    const std::string object = SiteJson(site).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fwrite(object.data(), 1, object.size(), out);
+}
+
+void SiteJsonArray::End() {
+    if (!started) std::fputc('[', out);
     std::fputs("]\n", out);
 }
 
-std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
-    std::vector<std::vector<std::string>> cells;
-    cells.push_back({"REGION", "COUNTRY", "BEACON", "KHZ", "BPS", "STATION IDS"});
-    if (withDistance) cells.front().push_back("KM");
-    for (const SiteRow& row : rows) {
-        const kvCBeaconSite& site = *row.site;
-        cells.push_back({ShownText(Utf8(site.GetRegion())), ShownText(Utf8(site.GetCountry())),
-                         ShownText(Utf8(site.GetBeacon())),
-                         Kilohertz(site.GetFrequency()), std::to_string(site.GetMskRate()), StationIds(site)});
-        if (withDistance) {
-            char km[32] = "-";
-            if (row.distanceKm) std::snprintf(km, sizeof km, "%.0f", *row.distanceKm);
-            cells.back().push_back(km);
-        }
-    }
-    std::vector<std::size_t> widths(cells.front().size(), 0);
-    for (const auto& line : cells)
-        for (std::size_t i = 0; i < line.size(); ++i) widths[i] = std::max(widths[i], ShownWidth(line[i]));
-    std::string table;
-    for (const auto& line : cells) {
+// Two passes over the sites, the first for the column widths, so no line is
+// kept.
+void WriteSiteTable(std::size_t count, const std::function<ShownSite(std::size_t)>& site, bool withDistance,
+                    const std::function<void(const std::string&)>& line) {
+    std::vector<std::string> header = {"REGION", "COUNTRY", "BEACON", "KHZ", "BPS", "STATION IDS"};
+    if (withDistance) header.push_back("KM");
+    std::vector<std::size_t> widths(header.size(), 0);
+    const auto widen = [&widths](const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], ShownWidth(cells[i]));
+    };
+    const auto write = [&widths, &line](const std::vector<std::string>& cells) {
         std::string text;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            text += line[i];
-            if (i + 1 < line.size()) text += std::string(widths[i] - ShownWidth(line[i]) + 2, ' ');
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            text += cells[i];
+            if (i + 1 < cells.size()) text += std::string(widths[i] - ShownWidth(cells[i]) + 2, ' ');
         }
-        table += text + "\n";
-    }
+        line(text + "\n");
+    };
+    widen(header);
+    for (std::size_t i = 0; i < count; ++i) widen(TableCells(site(i), withDistance));
+    write(header);
+    for (std::size_t i = 0; i < count; ++i) write(TableCells(site(i), withDistance));
+}
+
+std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {
+    std::string table;
+    WriteSiteTable(
+        rows.size(), [&rows](std::size_t i) { return Shown(*rows[i].site, rows[i].distanceKm); }, withDistance,
+        [&table](const std::string& line) { table += line; });
     return table;
 }
 
 std::string SiteSummary(const kvCBeaconSite& site) {
-    const std::string ids = StationIds(site);
+    const std::string ids = StationIds({site.GetStationId(), site.GetSecondStationId()});
     // Some sites have no identifier in the catalogue.
     return ShownText(Utf8(site.GetBeacon())) + " (" + ShownText(Utf8(site.GetCountry())) + ", " +
            Kilohertz(site.GetFrequency()) + " kHz, " + std::to_string(site.GetMskRate()) + " bps" +

@@ -22,16 +22,6 @@ bool SameCountry(const wchar_t* text, const std::wstring& name) {
 
 std::wstring Text(const wchar_t* text) { return text ? text : L""; }
 
-bool Matches(const kvCBeaconSite& site, const SiteFilter& filter) {
-    if (filter.region && !SameName(site.GetRegion(), *filter.region)) return false;
-    if (filter.country && !SameCountry(site.GetCountry(), *filter.country)) return false;
-    if (filter.namePart && !ContainsName(site.GetBeacon(), *filter.namePart)) return false;
-    if (filter.exactName && !SameName(site.GetBeacon(), *filter.exactName)) return false;
-    if (filter.frequencyKHz && std::fabs(site.GetFrequency() - *filter.frequencyKHz) > kFrequencyToleranceKHz)
-        return false;
-    return true;
-}
-
 // A site file of the user's may still carry the names of an earlier
 // release: those find the position as today's names do.
 std::optional<Position> PositionOf(const kvCBeaconSite& site, const SitePositions& positions) {
@@ -44,6 +34,26 @@ std::optional<Position> PositionOf(const kvCBeaconSite& site, const SitePosition
 
 }  // namespace
 
+bool SiteMatches(const kvCBeaconSite& site, const SiteFilter& filter) {
+    if (filter.region && !SameName(site.GetRegion(), *filter.region)) return false;
+    if (filter.country && !SameCountry(site.GetCountry(), *filter.country)) return false;
+    if (filter.namePart && !ContainsName(site.GetBeacon(), *filter.namePart)) return false;
+    if (filter.exactName && !SameName(site.GetBeacon(), *filter.exactName)) return false;
+    if (filter.frequencyKHz && std::fabs(site.GetFrequency() - *filter.frequencyKHz) > kFrequencyToleranceKHz)
+        return false;
+    return true;
+}
+
+std::optional<double> SiteDistanceKm(const kvCBeaconSite& site, const SitePositions& positions, const Position& near) {
+    if (const auto at = PositionOf(site, positions)) return DistanceKm(near, *at);
+    return std::nullopt;
+}
+
+bool NearerFirst(const std::optional<double>& a, const std::optional<double>& b) {
+    if (!a || !b) return a.has_value() && !b.has_value();
+    return *a < *b;
+}
+
 bool SameName(const wchar_t* text, const std::wstring& name) { return Folded(text) == Folded(name.c_str()); }
 
 bool ContainsName(const wchar_t* text, const std::wstring& part) {
@@ -54,18 +64,12 @@ std::vector<SiteRow> QuerySites(const kvCSiteCatalogue& catalogue, const SitePos
                                 const SiteFilter& filter) {
     std::vector<SiteRow> rows;
     for (const auto& site : catalogue.allSites) {
-        if (!Matches(*site, filter)) continue;
-        SiteRow row{site, std::nullopt};
-        if (filter.near) {
-            if (const auto at = PositionOf(*site, positions)) row.distanceKm = DistanceKm(*filter.near, *at);
-        }
-        rows.push_back(row);
+        if (!SiteMatches(*site, filter)) continue;
+        rows.push_back({site, filter.near ? SiteDistanceKm(*site, positions, *filter.near) : std::nullopt});
     }
     if (filter.near) {
-        std::stable_sort(rows.begin(), rows.end(), [](const SiteRow& a, const SiteRow& b) {
-            if (!a.distanceKm || !b.distanceKm) return a.distanceKm.has_value() && !b.distanceKm.has_value();
-            return *a.distanceKm < *b.distanceKm;
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const SiteRow& a, const SiteRow& b) { return NearerFirst(a.distanceKm, b.distanceKm); });
     }
     return rows;
 }

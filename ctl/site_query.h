@@ -30,6 +30,14 @@ struct SiteRow {
 
 std::vector<SiteRow> QuerySites(const kvCSiteCatalogue& catalogue, const SitePositions& positions,
                                 const SiteFilter& filter);
+// One site against the filter's names and frequency (near ranks, it does
+// not filter).
+bool SiteMatches(const kvCBeaconSite& site, const SiteFilter& filter);
+// From near to the site; none when its position is unknown.
+std::optional<double> SiteDistanceKm(const kvCBeaconSite& site, const SitePositions& positions, const Position& near);
+// The ranking order, for a stable sort: sites with a distance first,
+// nearest first, the others after them.
+bool NearerFirst(const std::optional<double>& a, const std::optional<double>& b);
 
 // Letter case and accents ignored.
 bool SameName(const wchar_t* text, const std::wstring& name);

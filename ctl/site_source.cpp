@@ -10,14 +10,33 @@
 
 namespace ctl {
 
-void LoadCatalogue(kvCSiteCatalogue& catalogue) {
+namespace {
+
+void SetBundledCatalogue() {
     static const std::string bundled = DataFileText("DGPSSites.csv", BundledCatalogue());
     kvCSiteCatalogue::SetBundledSiteFile(bundled);
     BundledAbout();  // the earlier names a restore of the settings reads through
-    catalogue.LoadSiteList();
+}
+
+void SayPassedOver(const kvCSiteCatalogue& catalogue) {
     for (const auto& [path, reason] : catalogue.passedOver)
         std::fprintf(stderr, "ostrel-ctl: passed over %s: %s\n", DevicePathText(path).c_str(),
                      WideToUtf8(reason).c_str());
+}
+
+}  // namespace
+
+void LoadCatalogue(kvCSiteCatalogue& catalogue) {
+    SetBundledCatalogue();
+    catalogue.LoadSiteList();
+    SayPassedOver(catalogue);
+}
+
+void VisitCatalogue(const kvCSiteCatalogue::kvCSiteVisitor& visit) {
+    SetBundledCatalogue();
+    kvCSiteCatalogue catalogue;
+    catalogue.VisitSiteList(visit);
+    SayPassedOver(catalogue);
 }
 
 std::string DevicePathText(const std::wstring& devicePath) {

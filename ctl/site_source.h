@@ -14,6 +14,9 @@ namespace ctl {
 
 // Says on standard error which site files it passed over, and why.
 void LoadCatalogue(kvCSiteCatalogue& catalogue);
+// The same catalogue's sites one at a time, none of them kept (see
+// kvCSiteCatalogue::VisitSiteList).
+void VisitCatalogue(const kvCSiteCatalogue::kvCSiteVisitor& visit);
 // A device path as the user sees it in the prefix: "Windows/DGPSSites.csv".
 std::string DevicePathText(const std::wstring& devicePath);
 SitePositions LoadSitePositions();

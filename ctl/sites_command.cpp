@@ -1,10 +1,12 @@
 // ostrel-ctl sites: the beacon catalogue, filtered, optionally ranked by
 // distance from a place.
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 
 #include "ctl/command.h"
 #include "ctl/command_line.h"
+#include "ctl/kept_sites.h"
 #include "ctl/option_problems.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
@@ -87,21 +89,39 @@ int RunSites(const GlobalOptions&, int argc, char** argv) {
             return UsageError("sites", CountProblem("--limit", value));
     }
 
-    kvCSiteCatalogue catalogue;
-    LoadCatalogue(catalogue);
-    std::vector<SiteRow> rows = QuerySites(catalogue, LoadSitePositions(), filter);
-    if (rows.empty() && (filter.region || filter.country || filter.namePart)) {
+    // Without --near a site is printed (JSON) or sized up (table) as it is
+    // read, so memory does not grow with the catalogue beyond what the table
+    // keeps; with it only the matching sites' printed fields are kept.
+    const SitePositions positions = LoadSitePositions();
+    const bool streamed = json && !filter.near;
+    const std::size_t most = limit > 0 ? static_cast<std::size_t>(limit) : SIZE_MAX;
+    std::size_t matched = 0;
+    SiteJsonArray array(stdout);
+    KeptSites kept;
+    VisitCatalogue([&](const kvCBeaconSite& site) {
+        if (!SiteMatches(site, filter)) return;
+        ++matched;
+        if (filter.near) return kept.Add(site, SiteDistanceKm(site, positions, *filter.near));
+        if (matched > most) return;
+        if (streamed) return array.Add(Shown(site, std::nullopt));
+        kept.Add(site, std::nullopt);
+    });
+    if (matched == 0 && (filter.region || filter.country || filter.namePart)) {
         std::fprintf(stderr, "ostrel-ctl sites: nothing matched (ostrel-ctl sites lists the catalogue)\n");
         return kNothingMatched;
     }
-    if (limit > 0 && rows.size() > static_cast<std::size_t>(limit)) rows.resize(static_cast<std::size_t>(limit));
+    if (filter.near) kept.RankByDistance();
+    kept.KeepFirst(most);
 
     if (json) {
-        WriteSiteJsonArray(rows, stdout);
+        for (std::size_t i = 0; i < kept.Size(); ++i) array.Add(kept.At(i));
+        array.End();
     } else {
-        std::fputs(SiteTable(rows, filter.near.has_value()).c_str(), stdout);
+        WriteSiteTable(
+            kept.Size(), [&kept](std::size_t i) { return kept.At(i); }, filter.near.has_value(),
+            [](const std::string& line) { std::fputs(line.c_str(), stdout); });
     }
-    return std::fflush(stdout) == 0 ? kDone : OutputFailed();
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kDone : OutputFailed();
 }
 
 }  // namespace ctl

@@ -52,6 +52,17 @@ private:
 
 std::string_view bundledSiteFile;
 
+constexpr int kMskRateField = 3;
+
+// A record without an MSK rate is no site.
+bool IsSiteRecord(const kvSSiteFields& fields) {
+    return fields.stored > kMskRateField && (BytesToLong(fields.Text(kMskRateField)) & 0xFF) != 0;
+}
+
+void SetNumberFields(kvCBeaconSite& site, const kvSSiteFields& fields) {
+    for (int index = kMskRateField; index < fields.stored; ++index) site.SetField(index, fields.Text(index));
+}
+
 void ReportTooLong(const wchar_t* head, const wchar_t* tail) {
     NKDbgPrintfW(L"[DGPS] FindSiteFile: path too long, skipped %s%s\n\r", head, tail);
 }
@@ -85,6 +96,19 @@ BOOL kvCSiteCatalogue::LoadSiteList() {
     return file.OpenMemory(bundledSiteFile) && LoadSiteRecords(file, kBundledPath);
 }
 
+BOOL kvCSiteCatalogue::VisitSiteList(const kvCSiteVisitor& visit) {
+    visitor = &visit;
+    BOOL loaded = FALSE;
+    try {
+        loaded = LoadSiteList();
+    } catch (...) {
+        visitor = nullptr;
+        throw;
+    }
+    visitor = nullptr;
+    return loaded;
+}
+
 BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
     if (!directory) return 0;
     wchar_t path[MAX_PATH];
@@ -113,9 +137,8 @@ BOOL kvCSiteCatalogue::FindSiteFile(const wchar_t* directory) {
         if (CompareWideNoCase(found.cFileName, kSiteFileName) == 0) {
             // A site file with no site in it does not end the search: the
             // next one found (the bundled one, say) serves instead.
-            const std::size_t sitesBefore = allSites.size();
             const BOOL loaded = LoadBeaconListFile(path);
-            if (!loaded || allSites.size() > sitesBefore) return loaded;
+            if (!loaded || loadedSites > 0) return loaded;
             NKDbgPrintfW(L"[DGPS] FindSiteFile: no site in %s, searching on\n\r", path);
             RecordPassedOver(path, L"no site in it");
             continue;
@@ -160,30 +183,30 @@ BOOL kvCSiteCatalogue::LoadBeaconListFile(const wchar_t* path) {
 
 BOOL kvCSiteCatalogue::LoadSiteRecords(kvCFile& file, const wchar_t* path) {
     file.SkipIfNext(kUtf8ByteOrderMark);  // saved so by some editors; not part of the first region
-    const std::size_t sitesBefore = allSites.size();
-    ReserveForFile(file.Size());
+    if (!visitor) ReserveForFile(file.Size());
     kvSSiteFields fields;
     kvSLoadCaches caches;
     constexpr std::uint64_t kIdTableFileBytes = 64 * 1024;  // some 1,500 lines
     caches.idTable = file.Size() >= kIdTableFileBytes;
     BOOL more = TRUE;
     std::size_t records = 0;
+    std::size_t sites = 0;
     while (more) {
         more = ReadSiteFields(file, fields);
         if (fields.stored > 1 || (fields.stored == 1 && fields.length[0] > 0)) ++records;
-        AddRecord(fields, caches);
+        if (visitor ? VisitRecord(fields) : AddRecord(fields, caches)) ++sites;
     }
     try {
         loadedPath = path;
     } catch (const std::bad_alloc&) {
     }
     loadedRecords = records;
-    loadedSites = allSites.size() - sitesBefore;
+    loadedSites = sites;
     // ReadRecord stops early only at an over-long field; say where it stopped.
     unsigned char next = 0;
     if (file.Read(&next, 1) != 0)
         NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: field of 256 bytes or more after %u sites, rest of %s ignored\n\r",
-                     static_cast<unsigned>(allSites.size() - sitesBefore), path);
+                     static_cast<unsigned>(sites), path);
     file.Close();
     NKDbgPrintfW(L"[DGPS] LoadBeaconListFile: loaded %s\n\r", path);
     return TRUE;
@@ -209,16 +232,15 @@ void kvCSiteCatalogue::ReserveForFile(std::uint64_t bytes) {
 }
 
 // The site that ReadRecord would make of the fields, its texts in the
-// store; a record without an MSK rate is no site. The caches remember, per
+// store. The caches remember, per
 // region and country as the file spells them, their stored names and list
 // (one lookup of them instead of four), and each identifier's list.
-void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& caches) {
+bool kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& caches) {
     kvCPlaceCache& places = caches.places;
-    constexpr int kMskRateField = 3;
-    if (fields.stored <= kMskRateField || (BytesToLong(fields.Text(kMskRateField)) & 0xFF) == 0) return;
+    if (!IsSiteRecord(fields)) return false;
     kvCBeaconSite* site = pool.New();
-    if (!site) return;
-    for (int index = kMskRateField; index < fields.stored; ++index) site->SetField(index, fields.Text(index));
+    if (!site) return false;
+    SetNumberFields(*site, fields);
 
     char key[2 * kSiteFieldBytes];
     const std::string_view region = fields.View(0);
@@ -229,8 +251,8 @@ void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& cac
     const std::string_view place(key, region.size() + 1 + country.size());
     auto found = places.find(place);
     if (found == places.end()) {
-        const wchar_t* regionText = texts.Name(region);
-        const wchar_t* countryText = texts.Name(country);
+        const wchar_t* regionText = texts.Add(fields.Text(0));
+        const wchar_t* countryText = texts.Add(fields.Text(1));
         kvCSiteList* list = RegionList(regionText ? regionText : L"", countryText ? countryText : L"");
         found = places.emplace(std::string(place), kvSSitePlace{regionText, countryText, list}).first;
     }
@@ -245,6 +267,24 @@ void kvCSiteCatalogue::AddRecord(const kvSSiteFields& fields, kvSLoadCaches& cac
         } catch (const std::bad_alloc&) {
         }
     }
+    return true;
+}
+
+// The site AddRecord would make, on the stack and with texts of its own
+// buffers, handed to the visitor.
+bool kvCSiteCatalogue::VisitRecord(const kvSSiteFields& fields) {
+    if (!IsSiteRecord(fields)) return false;
+    kvCBeaconSite site;
+    SetNumberFields(site, fields);
+    wchar_t region[kSiteFieldBytes];
+    wchar_t country[kSiteFieldBytes];
+    wchar_t beacon[kSiteFieldBytes];
+    SiteFieldToWide(fields.Text(0), region);
+    SiteFieldToWide(fields.Text(1), country);
+    SiteFieldToWide(fields.Text(2), beacon);
+    site.BorrowTexts(region, country, beacon);
+    (*visitor)(site);
+    return true;
 }
 
 void kvCSiteCatalogue::AddSite(kvCBeaconSite* site) {

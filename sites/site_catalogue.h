@@ -10,6 +10,7 @@
 // sitesById keeps every site entered under an identifier, in file order. sitesByRegion owns its CountryMaps, a CountryMap its lists.
 // Names are compared exactly (letter case counts).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ public:
     // file; TRUE when one was loaded. A site file with no site in it, or one
     // that cannot be read, is passed over (in passedOver, with a debug line).
     BOOL LoadSiteList();
+    // What LoadSiteList would load (the same search, passedOver and counts),
+    // each site handed to visit as it is read and then forgotten: the
+    // catalogue stays empty, and memory does not grow with the file. The
+    // site and its texts are valid during the call only.
+    using kvCSiteVisitor = std::function<void(const kvCBeaconSite&)>;
+    BOOL VisitSiteList(const kvCSiteVisitor& visit);
     // Depth first, in enumeration order; symbolic links to directories are
     // not followed. Non-zero when the site file was found and loaded.
     BOOL FindSiteFile(const wchar_t* directory);
@@ -101,7 +108,9 @@ private:
         std::vector<kvCSiteList*> idLists;  // by identifier, once one is seen
         bool idTable = false;  // idLists is used: the file is big enough to repay its 64K entries
     };
-    void AddRecord(const struct kvSSiteFields& fields, kvSLoadCaches& caches);
+    // TRUE when the fields made a site.
+    bool AddRecord(const struct kvSSiteFields& fields, kvSLoadCaches& caches);
+    bool VisitRecord(const struct kvSSiteFields& fields);
     void ReserveForFile(std::uint64_t bytes);
     kvCSiteList* RegionList(std::wstring_view region, std::wstring_view country);
     void AddToIdIndex(WORD id, kvCBeaconSite* site, std::vector<kvCSiteList*>* lists = nullptr);
@@ -113,4 +122,5 @@ private:
     kvCSiteTextStore texts;                                  // what the pool's sites' texts point into
     kvIUserMessages* messages = nullptr;
     const wchar_t* const* caption = nullptr;
+    const kvCSiteVisitor* visitor = nullptr;  // set during VisitSiteList
 };

@@ -37,16 +37,7 @@ const wchar_t* kvCSiteTextStore::Add(const char* field) {
     return copy;
 }
 
-const wchar_t* kvCSiteTextStore::Name(std::string_view field) {
-    if (auto found = names.find(field); found != names.end()) return found->second;
-    const std::string key(field);
-    const wchar_t* stored = Add(key.c_str());
-    if (stored) names.emplace(key, stored);
-    return stored;
-}
-
 void kvCSiteTextStore::Clear() {
-    names.clear();
     blocks.clear();
     used = 0;
     nextBlockCharacters = 0;

@@ -1,12 +1,11 @@
 #pragma once
 // The texts of the catalogue's sites, kept in a few large blocks instead of
-// one heap block per text, and each region and country name once however many
-// sites name it. The sites point into the store (kvCBeaconSite::BorrowTexts),
+// one heap block per text (the catalogue stores a region and country pair
+// once however many sites name it). The sites point into the store (kvCBeaconSite::BorrowTexts),
 // so it lives as long as they do: the catalogue clears it after its sites.
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/large_block.h"
@@ -22,8 +21,6 @@ public:
     // A stored copy of a field's 8-bit text, as wide text; nullptr without
     // memory for it.
     const wchar_t* Add(const char* field);
-    // The one stored copy of a name (region, country) given as 8-bit text.
-    const wchar_t* Name(std::string_view field);
     // Room for about count characters in the next block made, so a small
     // file does not pay for a block of 2 MiB.
     void Expect(std::size_t count);
@@ -35,5 +32,4 @@ private:
     std::vector<kvCLargeBlock> blocks;
     std::size_t used = 0;  // characters of the last block
     std::size_t nextBlockCharacters = 0;  // 0: a full block
-    std::unordered_map<std::string, const wchar_t*, kvSBytesHash, std::equal_to<>> names;
 };

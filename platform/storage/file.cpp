@@ -14,6 +14,7 @@
 namespace {
 
 constexpr UINT kBufferSize = 64 * 1024;
+constexpr UINT kLeastBufferSize = 512;
 
 // read() that retries on EINTR; a failure counts as the end of the file.
 UINT ReadSome(int descriptor, unsigned char* out, UINT count) {
@@ -58,7 +59,14 @@ BOOL kvCFile::OpenHostPath(const std::string& path) {
     }
     int flags = ::fcntl(opened, F_GETFL);
     if (flags >= 0) ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
-    if (!storage) storage = std::make_unique<unsigned char[]>(kBufferSize);
+    // Sized to the file, so opening a small one costs little; a file that
+    // grows after the open is read in more rounds, not wrongly.
+    const UINT wanted = static_cast<UINT>(
+        std::clamp<std::uint64_t>(static_cast<std::uint64_t>(status.st_size) + 1, kLeastBufferSize, kBufferSize));
+    if (!storage || storageSize < wanted) {
+        storage = std::make_unique_for_overwrite<unsigned char[]>(wanted);
+        storageSize = wanted;
+    }
     descriptor = opened;
     size = static_cast<std::uint64_t>(status.st_size);
     buffered = storage.get();
@@ -84,7 +92,7 @@ BOOL kvCFile::OpenMemory(std::string_view bytes) {
 bool kvCFile::Refill() {
     if (descriptor < 0) return false;
     bufferedAt = 0;
-    bufferedCount = ReadSome(descriptor, storage.get(), kBufferSize);
+    bufferedCount = ReadSome(descriptor, storage.get(), storageSize);
     return bufferedCount != 0;
 }
 
@@ -94,7 +102,7 @@ UINT kvCFile::ReadThroughSystem(unsigned char* out, UINT count) {
         UINT available = bufferedCount - bufferedAt;
         if (available == 0) {
             UINT wanted = count - copied;
-            if (descriptor >= 0 && wanted >= kBufferSize) {
+            if (descriptor >= 0 && wanted >= storageSize) {
                 // A large read goes straight into the caller's buffer.
                 UINT got = ReadSome(descriptor, out + copied, wanted);
                 if (got == 0) break;

@@ -1,7 +1,8 @@
 #pragma once
 // A file opened for reading, buffered, so callers may take one byte at a time
-// without a system call per byte: Read copies out of a 64 KiB buffer inline
-// and only goes to the system when the buffer is used up.
+// without a system call per byte: Read copies out of a buffer inline (64 KiB,
+// or the size of a smaller file) and only goes to the system when the buffer
+// is used up.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,7 @@ private:
     int descriptor = -1;
     bool memoryOpen = false;
     std::unique_ptr<unsigned char[]> storage;  // the read buffer of a host file
+    UINT storageSize = 0;
     const unsigned char* buffered = nullptr;   // storage, or the bytes of OpenMemory
     UINT bufferedCount = 0;
     UINT bufferedAt = 0;

@@ -4,6 +4,7 @@
 //
 //   cmake --preset fuzz && cmake --build --preset fuzz -j4 --target site_file_fuzz
 //   build/fuzz/tests/fuzz/site_file_fuzz -max_total_time=60
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -101,9 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         // A new file, not one cut to nothing: ext4 writes back a file truncated and rewritten when it is closed.
         const std::string path = prefix + "/MyDevice/DGPSSites.csv";
+        // Written straight through: a stream's buffer would cost more than the write.
         ::unlink(path.c_str());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        Check(out >= 0 && ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+        ::close(out);
     }
     kvCSiteCatalogue catalogue;
     // A file with no site is passed over, and there is no other to find.

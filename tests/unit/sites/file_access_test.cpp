@@ -64,6 +64,29 @@ TEST(SiteFile, ByteByByteAndLargeReadsGiveTheFileAcrossBufferBoundaries) {
     EXPECT_EQ(file.Read(&byte, 1), 0u);
 }
 
+// The buffer is sized to the file when it is opened: a file that grows
+// afterwards, and a larger one opened next through the same reader, are
+// still read whole.
+TEST(SiteFile, AFileThatGrowsAfterTheOpenAndALargerOneNextAreReadWhole) {
+    TempPrefix prefix;
+    const std::string bytes = Pattern(100'000);
+    PutFile(prefix, "MyDevice/grows.bin", bytes.substr(0, 10));
+    PutFile(prefix, "MyDevice/large.bin", bytes);
+    const auto readAll = [](kvCFile& file) {
+        std::string read;
+        unsigned char byte = 0;
+        while (file.Read(&byte, 1) == 1) read += static_cast<char>(byte);
+        return read;
+    };
+
+    kvCFile file;
+    ASSERT_TRUE(file.Open(L"\\MyDevice\\grows.bin"));
+    PutFile(prefix, "MyDevice/grows.bin", bytes);  // same file, written over in place
+    EXPECT_TRUE(readAll(file) == bytes);
+    ASSERT_TRUE(file.Open(L"\\MyDevice\\large.bin"));
+    EXPECT_TRUE(readAll(file) == bytes);
+}
+
 TEST(SiteFile, OpenRefusesDirectoriesMissingFilesAndPathsOutOfThePrefix) {
     TempPrefix prefix;
     PutDirectory(prefix, "MyDevice/DGPSSites.csv");
