@@ -26,16 +26,19 @@
 //                nothing queued. Waits never interleave, so one never eats
 //                the reply another is waiting for.
 //   queueLock    the sentence queue itself, held only briefly: by the thread
-//                while it appends one text, and by a wait while it takes
-//                what one pass takes (the queue has no lock of its own).
+//                while it appends one sentence, and by a wait while it takes
+//                what one look takes (the queue has no lock of its own).
+//   arrivalMutex only for the sleep of a wait and the thread's wake of it;
+//                never held with another lock.
 // Order: replyLock before queueLock; commandLock is never held with either.
 //
-// Waiting. A wait makes up to ten passes 200 ms apart, as the port's
-// WaitForReply does, but sleeps without queueLock: the thread keeps reading
-// and queuing meanwhile, so a reply that arrives during the wait is found
-// (holding the queue for the whole wait would stall the thread, and a status
-// poll that began on an empty queue would fail although the receiver reports
-// every second). The first pass looks at once. Each pass takes from the queue
+// Waiting. A wait looks at once, then sleeps without queueLock until the
+// thread queues another sentence or its deadline (about 2 s from its start)
+// passes, and looks again: a reply is taken as soon as it is queued, and a
+// stream of other sentences never moves the deadline. The thread keeps
+// reading and queuing meanwhile (holding the queue for the whole wait would
+// stall it, and a status poll that began on an empty queue would fail
+// although the receiver reports every second). Each look takes from the queue
 // what TakeQueuedReply (sentence_queue.h) gives it: a signal-status wait the
 // newest "$CRMSS" (older ones are dropped, so a page shown after a while on
 // another one starts from the current reading), and no wait but the one for
@@ -80,9 +83,8 @@ constexpr DWORD kChunkBytes = 16;
 constexpr DWORD kPauseMilliseconds = 100;
 // Longest a read of the device may take while nothing arrives.
 constexpr DWORD kReadDeadline = 200;
-// A reply wait: passes that end in an empty line, each after a pause.
-constexpr int kReplyPasses = 10;
-constexpr DWORD kReplyPassPause = 200;
+// The longest a reply wait lasts with nothing of its kind arriving.
+constexpr DWORD kReplyWaitMs = 2000;
 
 DWORD ReaderThreadProc(void* parameter) {
     auto* thread = static_cast<kvCBeaconReaderThread*>(parameter);
@@ -234,15 +236,30 @@ void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
 // Called by the receiver under replyLock.
 BOOL kvCBeaconReaderThread::AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
     if (!reply) return FALSE;
-    // A look at once, then one after each of the passes' pauses.
-    for (int pass = 0;; ++pass) {
+    return TakeArriving(wanted, reply, std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs));
+}
+
+BOOL kvCBeaconReaderThread::TakeArriving(kvEReceivedKind wanted, kvSReceivedSentence* reply,
+                                         std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        unsigned long seen = 0;
         {
             kvCCriticalSectionLock lock(queueLock);
             if (TakeQueuedReply(sentenceQueue, wanted, reply)) return TRUE;
+            seen = arrivals;
         }
-        if (pass == kReplyPasses) return FALSE;
-        Sleep(kReplyPassPause);
+        std::unique_lock lock(arrivalMutex);
+        if (!arrivalChanged.wait_until(lock, deadline, [&] { return arrivals != seen; })) return FALSE;
     }
+}
+
+BOOL kvCBeaconReaderThread::WaitForReply(kvEReceivedKind wanted, kvSReceivedSentence* reply, DWORD timeoutMs) {
+    if (!reply) return FALSE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort) return FALSE;
+    return TakeArriving(wanted, reply, deadline);
 }
 
 BOOL kvCBeaconReaderThread::TakeQueuedAck() {
@@ -285,8 +302,14 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
         return;
     }
     if (known && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete) NoteSignalStatus();
-    kvCCriticalSectionLock lock(queueLock);
-    AppendBoundedSentence(sentenceQueue, text);
+    {
+        kvCCriticalSectionLock lock(queueLock);
+        AppendParsedSentence(sentenceQueue, text, known ? &parsed : nullptr);
+        ++arrivals;
+    }
+    // Taken, so a wait between its look at the count and its sleep still hears this.
+    { std::lock_guard lock(arrivalMutex); }
+    arrivalChanged.notify_all();
 }
 
 void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {

@@ -3,7 +3,9 @@
 // the top of reader_thread.cpp for the locks and who holds them.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "platform/kernel/threads.h"
 #include "receiver/beacon_receiver.h"
@@ -44,6 +46,10 @@ public:
     // The same for any kind of reply: what one pass of a wait for it takes.
     // For a caller that waits in its own way (on a deadline and a signal).
     BOOL TakeQueued(kvEReceivedKind wanted, kvSReceivedSentence* reply);
+    // Waits up to timeoutMs for a reply of that kind and takes it as a reply
+    // wait does; wakes when it is queued. Other sentences arriving meanwhile
+    // do not lengthen the wait.
+    BOOL WaitForReply(kvEReceivedKind wanted, kvSReceivedSentence* reply, DWORD timeoutMs);
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);
@@ -91,6 +97,9 @@ private:
     void NoteSignalStatus();
     // The receiver's reply wait while attached (see reader_thread.cpp).
     BOOL AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply);
+    // Under replyLock: takes the wanted reply, waiting for arrivals until deadline.
+    BOOL TakeArriving(kvEReceivedKind wanted, kvSReceivedSentence* reply,
+                      std::chrono::steady_clock::time_point deadline);
 
     kvCStringList* queueHead = nullptr;
     // Set by RequestStop, so the pause between reads ends at once.
@@ -99,6 +108,11 @@ private:
     HANDLE boundedDevice = nullptr;
     std::atomic<std::chrono::steady_clock::rep> lastSignalStatus{0};
     std::atomic<unsigned> droppedSentences{0};
+    // Sentences queued so far, counted under queueLock; a wait sleeps on
+    // arrivalChanged until the count moves past what it last looked at.
+    std::atomic<unsigned long> arrivals{0};
+    std::mutex arrivalMutex;
+    std::condition_variable arrivalChanged;
     // Set before the thread starts; called on the reader thread.
     std::function<void()> portLost;
 };

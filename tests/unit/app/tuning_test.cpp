@@ -253,31 +253,25 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
     }
 }
 
-// A tune the user waits for ends as soon as the receiver acknowledges it;
-// the release tune at stop keeps the whole settle time; without an
-// acknowledgement a tune waits the settle time and the usual wait, and fails.
-TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles) {
+// Every tune, the release tune at stop included, ends as soon as the
+// receiver acknowledges it; without an acknowledgement a tune waits the
+// settle time and the usual wait, and fails.
+TEST_F(TuningWithSim, UserTunesAndTheReleaseTuneEndWithTheAcknowledgement) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);
     manager->tuneMode = kTuneBySite;
     const struct {
         const char* legend;
         DWORD interval;
-        bool quick;
     } cases[] = {
-        {"a user's tune", 1, true},
-        {"the release tune", 0, false},
+        {"a user's tune", 1},
+        {"the release tune", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         const auto begin = Clock::now();
         EXPECT_TRUE(manager->Tune(c.interval));
-        const auto took = Clock::now() - begin;
-        if (c.quick) {
-            EXPECT_LT(took, 1900ms) << "the acknowledgement comes at once";
-        } else {
-            EXPECT_GE(took, 2000ms);
-        }
+        EXPECT_LT(Clock::now() - begin, 1900ms) << "the acknowledgement comes at once";
     }
 }
 
