@@ -1,11 +1,11 @@
 // The sentence reader thread and the gatekeeper of the receiver.
 //
-// The thread reads the receiver's input port 16 bytes at a time and hands the
-// bytes to the sentence assembly (sentence_assembly.cpp). A read that fills
-// its chunk is followed by the next at once, so the thread keeps up with a
-// full line (4800 baud is 480 bytes a second); only a read that comes back
-// short or empty is followed by the 100 ms pause, so an idle line costs a few
-// wake-ups a second. Each finished text is checked before it is queued: one
+// The thread sleeps in WaitCommEvent (EV_RXCHAR) until the receiver's input
+// port has bytes, reads what has arrived (up to 256 bytes, so a read never
+// waits) and hands it to the sentence assembly (sentence_assembly.cpp). So
+// it reads as soon as bytes come and does not wake while the line is quiet.
+// Only with no port open, or after a wait or read that failed, does it pause
+// 100 ms before it looks again. Each finished text is checked before it is queued: one
 // whose "*hh" is not its checksum is dropped, counted and named in the debug
 // output, as is a sentence that a '$' cut short. The queue is what the input
 // port's ReadLine and the reply waits below take their lines from.
@@ -49,18 +49,20 @@
 // command lock; a close meanwhile makes the read fail at once (handles are
 // never reused) and the pass just pauses.
 //
-// Stopping. RequestStop clears `running` and wakes the pause. A read blocked
-// on a silent line would still wait out the port's read time-out (3 s on the
-// Configure page's ports), longer than the 2 s that stop waits. So the first
-// time the thread reads a newly opened device it bounds that device's total
-// read time-out to kReadDeadline; interval and write time-outs stay as set.
-// Reads still return as soon as the line falls quiet after data, so this
-// costs no latency, and a pass never lasts much more than 300 ms.
+// Stopping. RequestStop clears `running`, wakes the pause and sets the open
+// device's event mask, which ends its WaitCommEvent (at once, too, when the
+// thread had not begun the wait yet); closing the port ends it as well. A
+// read asks only for bytes that have arrived, but one that finds none (a
+// device going away) must not wait out the port's read time-out (3 s on the
+// Configure page's ports), so the first time the thread takes a newly opened
+// device it bounds that device's total read time-out to kReadDeadline;
+// interval and write time-outs stay as set.
 //
 // The queue is bounded (sentence_queue.h): nobody reads it while the user
 // stays on the Configure page, and the receiver reports every second.
 #include "receiver/reader_thread.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -79,7 +81,8 @@
 namespace {
 
 constexpr wchar_t kDoneEventName[] = L"Beacon_Reader_Thread_Done";
-constexpr DWORD kChunkBytes = 16;
+// Enough for a burst of a full line; a read takes only what has arrived.
+constexpr DWORD kChunkBytes = 256;
 constexpr DWORD kPauseMilliseconds = 100;
 // Longest a read of the device may take while nothing arrives.
 constexpr DWORD kReadDeadline = 200;
@@ -153,29 +156,45 @@ BOOL kvCBeaconReaderThread::StartThread() {
 void kvCBeaconReaderThread::RequestStop() {
     running = FALSE;
     if (stopWake) SetEvent(stopWake);
+    // Ends the wait for bytes; set before the wait begins, it ends it at once.
+    WithCommandLock([this] {
+        kvCBeaconReceiver* attached = receiver;
+        auto* port = attached ? dynamic_cast<kvCReceiverPort*>(attached->inputPort) : nullptr;
+        if (port && port->IsOpen()) SetCommMask(port->DeviceHandle(), EV_RXCHAR);
+    });
 }
 
 DWORD kvCBeaconReaderThread::Execute() {
     ResetEvent(doneEvent);
     while (running) {
         HANDLE device = WithCommandLock([this] { return TakeDeviceToRead(); });
-        bool chunkFilled = false;
-        if (device) {
-            BYTE chunk[kChunkBytes];
-            DWORD count = 0;
-            if (ReadFile(device, chunk, std::size(chunk), &count, nullptr)) {
-                if (count > 0) ProcessReceivedBytes(chunk, count);
-                chunkFilled = count == std::size(chunk);
-            } else if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
-                CloseLostDevice(device);
-            }
-        }
-        // More is waiting when the chunk came back full.
-        if (!chunkFilled) WaitForSingleObject(stopWake, kPauseMilliseconds);
+        // Nothing to read: look again after the pause.
+        if (!device || !ReadWhenBytesArrive(device)) WaitForSingleObject(stopWake, kPauseMilliseconds);
     }
     SetEvent(doneEvent);
     NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread::Execute ending\n\r");
     return 0;
+}
+
+// Sleeps until the line has bytes (or the mask is set to wake it), then reads
+// what is there. FALSE when the pass should be followed by the pause: the
+// wait or the read failed in a way that would fail again at once.
+bool kvCBeaconReaderThread::ReadWhenBytesArrive(HANDLE device) {
+    DWORD events = 0;
+    if (!WaitCommEvent(device, &events, nullptr)) return GetLastError() == ERROR_OPERATION_ABORTED;
+    if ((events & EV_RXCHAR) == 0) return true;  // woken: look at `running` and the device again
+    COMSTAT line{};
+    DWORD waiting = ClearCommError(device, nullptr, &line) ? line.cbInQue : 0;
+    BYTE chunk[kChunkBytes];
+    // At least one byte: with none waiting the read reports why (a device gone).
+    const DWORD wanted = std::clamp<DWORD>(waiting, 1, std::size(chunk));
+    DWORD count = 0;
+    if (ReadFile(device, chunk, wanted, &count, nullptr)) {
+        if (count > 0) ProcessReceivedBytes(chunk, count);
+        return count > 0;
+    }
+    if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) CloseLostDevice(device);
+    return false;
 }
 
 void kvCBeaconReaderThread::CloseLostDevice(HANDLE device) {
@@ -212,6 +231,7 @@ HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
     HANDLE device = port->DeviceHandle();
     if (device != boundedDevice) {
         BoundReadTimeouts(device);
+        SetCommMask(device, EV_RXCHAR);
         boundedDevice = device;
         NoteSignalStatus();  // silence counts from the opening
     }

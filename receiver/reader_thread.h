@@ -90,6 +90,7 @@ public:
 
 private:
     HANDLE TakeDeviceToRead();
+    bool ReadWhenBytesArrive(HANDLE device);
     // Closes the receiver's port when it is still on device, and says why.
     void CloseLostDevice(HANDLE device);
     void QueueSentence(const wchar_t* text);
@@ -102,7 +103,7 @@ private:
                       std::chrono::steady_clock::time_point deadline);
 
     kvCStringList* queueHead = nullptr;
-    // Set by RequestStop, so the pause between reads ends at once.
+    // Set by RequestStop, so the pause after a failed pass ends at once.
     HANDLE stopWake = nullptr;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
