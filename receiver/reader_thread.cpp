@@ -129,6 +129,7 @@ kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
     InitializeCriticalSection(&replyLock);
     doneEvent = CreateEventW(nullptr, FALSE, FALSE, doneEventName);
     stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    reportEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     sentenceQueue = &queueHead;
 }
 
@@ -141,6 +142,7 @@ kvCBeaconReaderThread::~kvCBeaconReaderThread() {
     }
     kvCStringList::RemoveAll(&queueHead);
     if (stopWake) CloseHandle(stopWake);
+    if (reportEvent) CloseHandle(reportEvent);
     if (doneEvent) CloseHandle(doneEvent);
     DeleteCriticalSection(&replyLock);
     DeleteCriticalSection(&commandLock);
@@ -321,7 +323,8 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
         DropSentence(text, L"a number out of range");
         return;
     }
-    if (known && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete) NoteSignalStatus();
+    const bool report = known && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete;
+    if (report) NoteSignalStatus();
     {
         kvCCriticalSectionLock lock(queueLock);
         AppendParsedSentence(sentenceQueue, text, known ? &parsed : nullptr);
@@ -330,6 +333,7 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
     // Taken, so a wait between its look at the count and its sleep still hears this.
     { std::lock_guard lock(arrivalMutex); }
     arrivalChanged.notify_all();
+    if (report) SetEvent(reportEvent);
 }
 
 void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {

@@ -73,6 +73,9 @@ public:
     // When the last complete signal-status sentence was queued, or when the
     // thread first read the current device, whichever is later.
     std::chrono::steady_clock::time_point LastSignalStatus() const;
+    // Set (auto-reset) each time a complete signal-status sentence is
+    // queued; the status monitor waits on it. Owned by the thread object.
+    HANDLE SignalStatusEvent() const { return reportEvent; }
     // Sentences dropped so far: wrong checksum, or cut short by a '$'.
     unsigned DroppedSentences() const { return droppedSentences; }
 
@@ -105,6 +108,7 @@ private:
     kvCStringList* queueHead = nullptr;
     // Set by RequestStop, so the pause after a failed pass ends at once.
     HANDLE stopWake = nullptr;
+    HANDLE reportEvent = nullptr;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
     std::atomic<std::chrono::steady_clock::rep> lastSignalStatus{0};

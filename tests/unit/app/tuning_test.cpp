@@ -114,21 +114,24 @@ TEST_F(TuningWithSim, AutomaticTuneThenLockIdentifiesTheStationFromTheCatalogue)
         manager->signalToNoise = 12;
         manager->signalStrength = 40;
     }
-    // The pages hear of the new site before the tune's pause is over.
+    // The pages hear of the new site from the tune itself (it tells them
+    // before it waits for the acknowledgement, which now comes at once, so
+    // the tune may be over before the first look).
     std::atomic<bool> tuneReturned{false};
     BOOL acknowledged = FALSE;
     std::thread tuning([&] {
         acknowledged = TuneFromTunePage(kTuneAutomatic);
         tuneReturned = true;
     });
-    bool postedDuringTheTune = false;
+    bool postedByTheTune = false;
     EXPECT_TRUE(WaitUntil([&] {
         bool returned = tuneReturned;
-        if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedDuringTheTune = !returned;
-        return postedDuringTheTune || returned;
+        if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedByTheTune = true;
+        return postedByTheTune || returned;
     }));
     tuning.join();
-    EXPECT_TRUE(postedDuringTheTune);
+    if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedByTheTune = true;
+    EXPECT_TRUE(postedByTheTune);
     ASSERT_TRUE(acknowledged);
     kvSControllerState tuned = CopyState(*manager);
     EXPECT_EQ(tuned.beacon, L"Automatic");
