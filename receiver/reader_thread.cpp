@@ -74,7 +74,6 @@
 #include "platform/kernel/text.h"
 #include "receiver/received_sentence.h"
 #include "receiver/receiver_port.h"
-#include "receiver/receiver_sentences.h"
 #include "receiver/sentence_queue.h"
 #include "serial/nmea_port.h"
 
@@ -318,7 +317,9 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
     }
     kvSReceivedSentence parsed;
     bool badValue = false;
-    const BOOL known = ParseReceivedSentence(text, &parsed, &badValue);
+    kvCBeaconReceiver* attached = receiver;
+    const kvSReceiverProtocol& protocol = attached ? attached->Protocol() : BeaconReceiverProtocol();
+    const BOOL known = ParseReceivedSentence(protocol, text, &parsed, &badValue);
     if (badValue) {
         DropSentence(text, L"a number out of range");
         return;
