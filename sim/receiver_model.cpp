@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "sim/reply_names.h"
+#include "sim/protocol_names.h"
 
 namespace sim {
 

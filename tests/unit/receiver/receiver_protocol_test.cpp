@@ -7,7 +7,7 @@
 
 #include "receiver/beacon_receiver.h"
 #include "receiver/receiver_protocol.h"
-#include "sim/reply_names.h"
+#include "sim/protocol_names.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_prefix.h"
 
@@ -39,10 +39,13 @@ TEST(ReceiverProtocol, EachTableReadsOnlyItsOwnReplies) {
     EXPECT_STREQ(ReplyName(kOtherProtocol, kvEReceivedKind::kFullStatus), L"") << "a family without it";
 }
 
-TEST(ReceiverProtocol, TheSimulatorWritesTheBeaconTablesNames) {
+TEST(ReceiverProtocol, TheSimulatorSpeaksTheBeaconProtocolsNames) {
     EXPECT_EQ(sim::ReplyNameOf(kvEReceivedKind::kAcknowledgement), "$PCSI,ACK");
     EXPECT_EQ(sim::ReplyNameOf(kvEReceivedKind::kSignalStatus), "$CRMSS");
     EXPECT_EQ(sim::ReplyNameOf(kvEReceivedKind::kFullStatus), "$PCSI,CS0");
+    EXPECT_EQ(sim::TuneCommandName(), "GPMSK");
+    EXPECT_EQ(sim::FullStatusCommandName(), "PCSI");
+    EXPECT_EQ(sim::CommandNameOf(L"$XXTUNE,AUTO,%d"), "XXTUNE");
 }
 
 TEST(ReceiverProtocol, AReceiverSendsItsProtocolsCommandsAndRefusesItsLongIntervals) {
