@@ -67,6 +67,7 @@
 #include <string>
 
 #include "platform/comm/serial_device.h"
+#include "platform/kernel/busy_tick.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
@@ -269,8 +270,14 @@ BOOL kvCBeaconReaderThread::TakeArriving(kvEReceivedKind wanted, kvSReceivedSent
             if (TakeQueuedReply(sentenceQueue, wanted, reply)) return TRUE;
             seen = arrivals;
         }
+        // A thread that shows the wait cursor keeps its screen alive meanwhile.
+        auto until = deadline;
+        if (const auto slice = kvBusyTickSlice()) until = std::min(deadline, std::chrono::steady_clock::now() + *slice);
         std::unique_lock lock(arrivalMutex);
-        if (!arrivalChanged.wait_until(lock, deadline, [&] { return arrivals != seen; })) return FALSE;
+        if (arrivalChanged.wait_until(lock, until, [&] { return arrivals != seen; })) continue;
+        lock.unlock();
+        if (std::chrono::steady_clock::now() >= deadline) return FALSE;
+        kvRunBusyTick();
     }
 }
 
