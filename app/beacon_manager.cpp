@@ -133,6 +133,7 @@ BOOL kvCBeaconManager::Start() {
     catalogue.SetMessageContext(shell.get(), &caption);
     LoadSiteList();  // without a site file the catalogue stays empty
     GetRegistrySettings();
+    statusThread.WatchReports(readerThread.SignalStatusEvent());  // a reading per report, when it comes
     statusThreadStarted = statusThread.StartThread();
     readerThreadStarted = session.StartReader();
     staleStatusTimer.Start();

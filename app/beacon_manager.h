@@ -206,8 +206,8 @@ inline constexpr std::chrono::seconds kStatusSilence{5};
 
 kvCBeaconManager& BeaconManager();
 
-// After a tune command went out: TRUE once the receiver acknowledged it. A
-// tune someone waits for ends with its acknowledgement; the release tune at
-// stop (interval 0) gives the receiver its whole settle time first. Tune ends
-// with it, and ostrel-ctl's tune waits through it too.
+// After a tune command went out: TRUE once the receiver acknowledged it.
+// Every tune, the release at stop included, ends with its acknowledgement;
+// without one it fails after the settle time and the usual reply wait. Tune
+// ends with it, and ostrel-ctl's tune waits through it too.
 BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD statusInterval);

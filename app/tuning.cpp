@@ -27,20 +27,6 @@
 namespace {
 
 constexpr DWORD kTuneSettleMs = 2000;  // the receiver acknowledges within this
-constexpr DWORD kAckLookMs = 100;      // the reader thread queues a sentence per pass of this
-// The interval of the release tune at stop: the receiver gets its whole
-// settle time, nobody is waiting on the screen.
-constexpr DWORD kReleaseStatusInterval = 0;
-
-// A tune the user waits for ends with its acknowledgement; the settle time
-// is only the longest it may take before the usual wait.
-bool AwaitAckWhileSettling(kvCBeaconReaderThread& reader) {
-    for (DWORD waited = 0; waited < kTuneSettleMs; waited += kAckLookMs) {
-        Sleep(kAckLookMs);
-        if (reader.TakeQueuedAck()) return true;
-    }
-    return false;
-}
 
 // A locked receiver whose frequency or rate is no longer the site's has
 // moved to another station.
@@ -94,13 +80,11 @@ BOOL kvCBeaconManager::Tune(DWORD statusInterval) {
     return session.AwaitTune(request);
 }
 
-BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD statusInterval) {
-    if (statusInterval == kReleaseStatusInterval) {
-        // The acknowledgement is queued by then, so the wait below finds it.
-        Sleep(kTuneSettleMs);
-    } else if (AwaitAckWhileSettling(reader)) {
-        return TRUE;
-    }
+// Every tune, the release at stop too, ends with its acknowledgement; the
+// settle time is only the longest it may take before the usual wait.
+BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD /*statusInterval*/) {
+    kvSReceivedSentence reply;
+    if (reader.WaitForReply(kvEReceivedKind::kAcknowledgement, &reply, kTuneSettleMs)) return TRUE;
     return reader.WaitForAck();
 }
 

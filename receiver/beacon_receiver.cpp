@@ -6,7 +6,6 @@
 #include "platform/comm/serial_device.h"
 #include "platform/kernel/machine_numbers.h"
 #include "receiver/receiver_port.h"
-#include "receiver/receiver_sentences.h"
 
 namespace {
 
@@ -16,7 +15,12 @@ constexpr std::size_t kCommandCapacity = 128;
 }  // namespace
 
 kvCBeaconReceiver::kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize,
-                                     DWORD stopBits) {
+                                     DWORD stopBits)
+    : kvCBeaconReceiver(name, baudRate, parity, byteSize, stopBits, BeaconReceiverProtocol()) {}
+
+kvCBeaconReceiver::kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize,
+                                     DWORD stopBits, const kvSReceiverProtocol& protocol)
+    : protocol(&protocol) {
     auto* port =
         new (std::nothrow) kvCReceiverPort(name, baudRate, parity, byteSize, stopBits, GENERIC_READ | GENERIC_WRITE);
     outputPort = port;
@@ -47,32 +51,32 @@ BOOL kvCBeaconReceiver::SendCommand(const wchar_t* sentence) {
 }
 
 BOOL kvCBeaconReceiver::TuneAutomatic(DWORD statusInterval) {
-    if (statusInterval > kMaxStatusInterval) return FALSE;
+    if (statusInterval > protocol->maxStatusInterval) return FALSE;
     wchar_t sentence[kCommandCapacity];
-    if (FormatWideC(sentence, std::size(sentence), kTuneAutomaticFormat, static_cast<int>(statusInterval)) < 0)
+    if (FormatWideC(sentence, std::size(sentence), protocol->tuneAutomaticFormat, static_cast<int>(statusInterval)) < 0)
         return FALSE;
     return SendCommand(sentence);
 }
 
 BOOL kvCBeaconReceiver::TuneManual(double frequency, LONG bitRate, DWORD statusInterval) {
-    if (statusInterval > kMaxStatusInterval) return FALSE;
+    if (statusInterval > protocol->maxStatusInterval) return FALSE;
     wchar_t sentence[kCommandCapacity];
     // The receiver reads a decimal point whatever the user's locale.
-    if (FormatWideC(sentence, std::size(sentence), kTuneManualFormat, frequency, static_cast<int>(bitRate),
+    if (FormatWideC(sentence, std::size(sentence), protocol->tuneManualFormat, frequency, static_cast<int>(bitRate),
                     static_cast<int>(statusInterval)) < 0)
         return FALSE;
     return SendCommand(sentence);
 }
 
-BOOL kvCBeaconReceiver::RequestFullStatus() { return SendCommand(kRequestFullStatusSentence); }
+BOOL kvCBeaconReceiver::RequestFullStatus() { return SendCommand(protocol->requestFullStatus); }
 
-BOOL kvCBeaconReceiver::CancelFullStatus() { return SendCommand(kCancelFullStatusSentence); }
+BOOL kvCBeaconReceiver::CancelFullStatus() { return SendCommand(protocol->cancelFullStatus); }
 
 BOOL kvCBeaconReceiver::AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
     if (replyWait) return replyWait(wanted, reply);
-    const wchar_t* name = ReplyName(wanted);
+    const wchar_t* name = ReplyName(*protocol, wanted);
     wchar_t text[kReplyCapacity];
-    return inputPort->WaitForReply(name, text, std::size(text)) && ParseReceivedSentence(text, reply) &&
+    return inputPort->WaitForReply(name, text, std::size(text)) && ParseReceivedSentence(*protocol, text, reply) &&
            reply->kind == wanted;
 }
 

@@ -7,12 +7,17 @@
 #include <functional>
 
 #include "receiver/received_sentence.h"
+#include "receiver/receiver_protocol.h"
 #include "serial/nmea_port.h"
 
 class kvCBeaconReceiver {
 public:
     // Creates the port objects, closed, with this name and line.
     kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits);
+    // The same for a receiver that speaks another protocol (it must outlive
+    // the receiver).
+    kvCBeaconReceiver(const wchar_t* name, DWORD baudRate, DWORD parity, DWORD byteSize, DWORD stopBits,
+                      const kvSReceiverProtocol& protocol);
     ~kvCBeaconReceiver();
     kvCBeaconReceiver(const kvCBeaconReceiver&) = delete;
     kvCBeaconReceiver& operator=(const kvCBeaconReceiver&) = delete;
@@ -44,6 +49,9 @@ public:
     // when they become one.
     void SetSamePort(BOOL same);
 
+    // What commands are sent as and how replies are read; set at creation.
+    const kvSReceiverProtocol& Protocol() const { return *protocol; }
+
     BOOL samePort = TRUE;
     kvCNmeaPort* outputPort = nullptr;  // inputPort, or separateOutput
     kvCNmeaPort* inputPort = nullptr;
@@ -55,4 +63,5 @@ private:
     BOOL AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply);
 
     ReplyWait replyWait;
+    const kvSReceiverProtocol* protocol;
 };

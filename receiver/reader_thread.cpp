@@ -1,11 +1,11 @@
 // The sentence reader thread and the gatekeeper of the receiver.
 //
-// The thread reads the receiver's input port 16 bytes at a time and hands the
-// bytes to the sentence assembly (sentence_assembly.cpp). A read that fills
-// its chunk is followed by the next at once, so the thread keeps up with a
-// full line (4800 baud is 480 bytes a second); only a read that comes back
-// short or empty is followed by the 100 ms pause, so an idle line costs a few
-// wake-ups a second. Each finished text is checked before it is queued: one
+// The thread sleeps in WaitCommEvent (EV_RXCHAR) until the receiver's input
+// port has bytes, reads what has arrived (up to 256 bytes, so a read never
+// waits) and hands it to the sentence assembly (sentence_assembly.cpp). So
+// it reads as soon as bytes come and does not wake while the line is quiet.
+// Only with no port open, or after a wait or read that failed, does it pause
+// 100 ms before it looks again. Each finished text is checked before it is queued: one
 // whose "*hh" is not its checksum is dropped, counted and named in the debug
 // output, as is a sentence that a '$' cut short. The queue is what the input
 // port's ReadLine and the reply waits below take their lines from.
@@ -26,16 +26,19 @@
 //                nothing queued. Waits never interleave, so one never eats
 //                the reply another is waiting for.
 //   queueLock    the sentence queue itself, held only briefly: by the thread
-//                while it appends one text, and by a wait while it takes
-//                what one pass takes (the queue has no lock of its own).
+//                while it appends one sentence, and by a wait while it takes
+//                what one look takes (the queue has no lock of its own).
+//   arrivalMutex only for the sleep of a wait and the thread's wake of it;
+//                never held with another lock.
 // Order: replyLock before queueLock; commandLock is never held with either.
 //
-// Waiting. A wait makes up to ten passes 200 ms apart, as the port's
-// WaitForReply does, but sleeps without queueLock: the thread keeps reading
-// and queuing meanwhile, so a reply that arrives during the wait is found
-// (holding the queue for the whole wait would stall the thread, and a status
-// poll that began on an empty queue would fail although the receiver reports
-// every second). The first pass looks at once. Each pass takes from the queue
+// Waiting. A wait looks at once, then sleeps without queueLock until the
+// thread queues another sentence or its deadline (about 2 s from its start)
+// passes, and looks again: a reply is taken as soon as it is queued, and a
+// stream of other sentences never moves the deadline. The thread keeps
+// reading and queuing meanwhile (holding the queue for the whole wait would
+// stall it, and a status poll that began on an empty queue would fail
+// although the receiver reports every second). Each look takes from the queue
 // what TakeQueuedReply (sentence_queue.h) gives it: a signal-status wait the
 // newest "$CRMSS" (older ones are dropped, so a page shown after a while on
 // another one starts from the current reading), and no wait but the one for
@@ -46,22 +49,25 @@
 // command lock; a close meanwhile makes the read fail at once (handles are
 // never reused) and the pass just pauses.
 //
-// Stopping. RequestStop clears `running` and wakes the pause. A read blocked
-// on a silent line would still wait out the port's read time-out (3 s on the
-// Configure page's ports), longer than the 2 s that stop waits. So the first
-// time the thread reads a newly opened device it bounds that device's total
-// read time-out to kReadDeadline; interval and write time-outs stay as set.
-// Reads still return as soon as the line falls quiet after data, so this
-// costs no latency, and a pass never lasts much more than 300 ms.
+// Stopping. RequestStop clears `running`, wakes the pause and sets the open
+// device's event mask, which ends its WaitCommEvent (at once, too, when the
+// thread had not begun the wait yet); closing the port ends it as well. A
+// read asks only for bytes that have arrived, but one that finds none (a
+// device going away) must not wait out the port's read time-out (3 s on the
+// Configure page's ports), so the first time the thread takes a newly opened
+// device it bounds that device's total read time-out to kReadDeadline;
+// interval and write time-outs stay as set.
 //
 // The queue is bounded (sentence_queue.h): nobody reads it while the user
 // stays on the Configure page, and the receiver reports every second.
 #include "receiver/reader_thread.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
 #include "platform/comm/serial_device.h"
+#include "platform/kernel/busy_tick.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/kernel/events.h"
 #include "platform/kernel/handle_table.h"
@@ -69,20 +75,19 @@
 #include "platform/kernel/text.h"
 #include "receiver/received_sentence.h"
 #include "receiver/receiver_port.h"
-#include "receiver/receiver_sentences.h"
 #include "receiver/sentence_queue.h"
 #include "serial/nmea_port.h"
 
 namespace {
 
 constexpr wchar_t kDoneEventName[] = L"Beacon_Reader_Thread_Done";
-constexpr DWORD kChunkBytes = 16;
+// Enough for a burst of a full line; a read takes only what has arrived.
+constexpr DWORD kChunkBytes = 256;
 constexpr DWORD kPauseMilliseconds = 100;
 // Longest a read of the device may take while nothing arrives.
 constexpr DWORD kReadDeadline = 200;
-// A reply wait: passes that end in an empty line, each after a pause.
-constexpr int kReplyPasses = 10;
-constexpr DWORD kReplyPassPause = 200;
+// The longest a reply wait lasts with nothing of its kind arriving.
+constexpr DWORD kReplyWaitMs = 2000;
 
 DWORD ReaderThreadProc(void* parameter) {
     auto* thread = static_cast<kvCBeaconReaderThread*>(parameter);
@@ -124,6 +129,7 @@ kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
     InitializeCriticalSection(&replyLock);
     doneEvent = CreateEventW(nullptr, FALSE, FALSE, doneEventName);
     stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    reportEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     sentenceQueue = &queueHead;
 }
 
@@ -136,6 +142,7 @@ kvCBeaconReaderThread::~kvCBeaconReaderThread() {
     }
     kvCStringList::RemoveAll(&queueHead);
     if (stopWake) CloseHandle(stopWake);
+    if (reportEvent) CloseHandle(reportEvent);
     if (doneEvent) CloseHandle(doneEvent);
     DeleteCriticalSection(&replyLock);
     DeleteCriticalSection(&commandLock);
@@ -151,29 +158,45 @@ BOOL kvCBeaconReaderThread::StartThread() {
 void kvCBeaconReaderThread::RequestStop() {
     running = FALSE;
     if (stopWake) SetEvent(stopWake);
+    // Ends the wait for bytes; set before the wait begins, it ends it at once.
+    WithCommandLock([this] {
+        kvCBeaconReceiver* attached = receiver;
+        auto* port = attached ? dynamic_cast<kvCReceiverPort*>(attached->inputPort) : nullptr;
+        if (port && port->IsOpen()) SetCommMask(port->DeviceHandle(), EV_RXCHAR);
+    });
 }
 
 DWORD kvCBeaconReaderThread::Execute() {
     ResetEvent(doneEvent);
     while (running) {
         HANDLE device = WithCommandLock([this] { return TakeDeviceToRead(); });
-        bool chunkFilled = false;
-        if (device) {
-            BYTE chunk[kChunkBytes];
-            DWORD count = 0;
-            if (ReadFile(device, chunk, std::size(chunk), &count, nullptr)) {
-                if (count > 0) ProcessReceivedBytes(chunk, count);
-                chunkFilled = count == std::size(chunk);
-            } else if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
-                CloseLostDevice(device);
-            }
-        }
-        // More is waiting when the chunk came back full.
-        if (!chunkFilled) WaitForSingleObject(stopWake, kPauseMilliseconds);
+        // Nothing to read: look again after the pause.
+        if (!device || !ReadWhenBytesArrive(device)) WaitForSingleObject(stopWake, kPauseMilliseconds);
     }
     SetEvent(doneEvent);
     NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread::Execute ending\n\r");
     return 0;
+}
+
+// Sleeps until the line has bytes (or the mask is set to wake it), then reads
+// what is there. FALSE when the pass should be followed by the pause: the
+// wait or the read failed in a way that would fail again at once.
+bool kvCBeaconReaderThread::ReadWhenBytesArrive(HANDLE device) {
+    DWORD events = 0;
+    if (!WaitCommEvent(device, &events, nullptr)) return GetLastError() == ERROR_OPERATION_ABORTED;
+    if ((events & EV_RXCHAR) == 0) return true;  // woken: look at `running` and the device again
+    COMSTAT line{};
+    DWORD waiting = ClearCommError(device, nullptr, &line) ? line.cbInQue : 0;
+    BYTE chunk[kChunkBytes];
+    // At least one byte: with none waiting the read reports why (a device gone).
+    const DWORD wanted = std::clamp<DWORD>(waiting, 1, std::size(chunk));
+    DWORD count = 0;
+    if (ReadFile(device, chunk, wanted, &count, nullptr)) {
+        if (count > 0) ProcessReceivedBytes(chunk, count);
+        return count > 0;
+    }
+    if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) CloseLostDevice(device);
+    return false;
 }
 
 void kvCBeaconReaderThread::CloseLostDevice(HANDLE device) {
@@ -210,6 +233,7 @@ HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
     HANDLE device = port->DeviceHandle();
     if (device != boundedDevice) {
         BoundReadTimeouts(device);
+        SetCommMask(device, EV_RXCHAR);
         boundedDevice = device;
         NoteSignalStatus();  // silence counts from the opening
     }
@@ -234,15 +258,36 @@ void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
 // Called by the receiver under replyLock.
 BOOL kvCBeaconReaderThread::AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
     if (!reply) return FALSE;
-    // A look at once, then one after each of the passes' pauses.
-    for (int pass = 0;; ++pass) {
+    return TakeArriving(wanted, reply, std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs));
+}
+
+BOOL kvCBeaconReaderThread::TakeArriving(kvEReceivedKind wanted, kvSReceivedSentence* reply,
+                                         std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        unsigned long seen = 0;
         {
             kvCCriticalSectionLock lock(queueLock);
             if (TakeQueuedReply(sentenceQueue, wanted, reply)) return TRUE;
+            seen = arrivals;
         }
-        if (pass == kReplyPasses) return FALSE;
-        Sleep(kReplyPassPause);
+        // A thread that shows the wait cursor keeps its screen alive meanwhile.
+        auto until = deadline;
+        if (const auto slice = kvBusyTickSlice()) until = std::min(deadline, std::chrono::steady_clock::now() + *slice);
+        std::unique_lock lock(arrivalMutex);
+        if (arrivalChanged.wait_until(lock, until, [&] { return arrivals != seen; })) continue;
+        lock.unlock();
+        if (std::chrono::steady_clock::now() >= deadline) return FALSE;
+        kvRunBusyTick();
     }
+}
+
+BOOL kvCBeaconReaderThread::WaitForReply(kvEReceivedKind wanted, kvSReceivedSentence* reply, DWORD timeoutMs) {
+    if (!reply) return FALSE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    kvCCriticalSectionLock lock(replyLock);
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort) return FALSE;
+    return TakeArriving(wanted, reply, deadline);
 }
 
 BOOL kvCBeaconReaderThread::TakeQueuedAck() {
@@ -279,14 +324,24 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
     }
     kvSReceivedSentence parsed;
     bool badValue = false;
-    const BOOL known = ParseReceivedSentence(text, &parsed, &badValue);
+    kvCBeaconReceiver* attached = receiver;
+    const kvSReceiverProtocol& protocol = attached ? attached->Protocol() : BeaconReceiverProtocol();
+    const BOOL known = ParseReceivedSentence(protocol, text, &parsed, &badValue);
     if (badValue) {
         DropSentence(text, L"a number out of range");
         return;
     }
-    if (known && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete) NoteSignalStatus();
-    kvCCriticalSectionLock lock(queueLock);
-    AppendBoundedSentence(sentenceQueue, text);
+    const bool report = known && parsed.kind == kvEReceivedKind::kSignalStatus && parsed.complete;
+    if (report) NoteSignalStatus();
+    {
+        kvCCriticalSectionLock lock(queueLock);
+        AppendParsedSentence(sentenceQueue, text, known ? &parsed : nullptr);
+        ++arrivals;
+    }
+    // Taken, so a wait between its look at the count and its sleep still hears this.
+    { std::lock_guard lock(arrivalMutex); }
+    arrivalChanged.notify_all();
+    if (report) SetEvent(reportEvent);
 }
 
 void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {

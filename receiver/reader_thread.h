@@ -3,7 +3,9 @@
 // the top of reader_thread.cpp for the locks and who holds them.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "platform/kernel/threads.h"
 #include "receiver/beacon_receiver.h"
@@ -44,6 +46,10 @@ public:
     // The same for any kind of reply: what one pass of a wait for it takes.
     // For a caller that waits in its own way (on a deadline and a signal).
     BOOL TakeQueued(kvEReceivedKind wanted, kvSReceivedSentence* reply);
+    // Waits up to timeoutMs for a reply of that kind and takes it as a reply
+    // wait does; wakes when it is queued. Other sentences arriving meanwhile
+    // do not lengthen the wait.
+    BOOL WaitForReply(kvEReceivedKind wanted, kvSReceivedSentence* reply, DWORD timeoutMs);
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
     void ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,
                         LONG* stationId);
@@ -67,6 +73,9 @@ public:
     // When the last complete signal-status sentence was queued, or when the
     // thread first read the current device, whichever is later.
     std::chrono::steady_clock::time_point LastSignalStatus() const;
+    // Set (auto-reset) each time a complete signal-status sentence is
+    // queued; the status monitor waits on it. Owned by the thread object.
+    HANDLE SignalStatusEvent() const { return reportEvent; }
     // Sentences dropped so far: wrong checksum, or cut short by a '$'.
     unsigned DroppedSentences() const { return droppedSentences; }
 
@@ -84,6 +93,7 @@ public:
 
 private:
     HANDLE TakeDeviceToRead();
+    bool ReadWhenBytesArrive(HANDLE device);
     // Closes the receiver's port when it is still on device, and says why.
     void CloseLostDevice(HANDLE device);
     void QueueSentence(const wchar_t* text);
@@ -91,14 +101,23 @@ private:
     void NoteSignalStatus();
     // The receiver's reply wait while attached (see reader_thread.cpp).
     BOOL AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply);
+    // Under replyLock: takes the wanted reply, waiting for arrivals until deadline.
+    BOOL TakeArriving(kvEReceivedKind wanted, kvSReceivedSentence* reply,
+                      std::chrono::steady_clock::time_point deadline);
 
     kvCStringList* queueHead = nullptr;
-    // Set by RequestStop, so the pause between reads ends at once.
+    // Set by RequestStop, so the pause after a failed pass ends at once.
     HANDLE stopWake = nullptr;
+    HANDLE reportEvent = nullptr;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
     std::atomic<std::chrono::steady_clock::rep> lastSignalStatus{0};
     std::atomic<unsigned> droppedSentences{0};
+    // Sentences queued so far, counted under queueLock; a wait sleeps on
+    // arrivalChanged until the count moves past what it last looked at.
+    std::atomic<unsigned long> arrivals{0};
+    std::mutex arrivalMutex;
+    std::condition_variable arrivalChanged;
     // Set before the thread starts; called on the reader thread.
     std::function<void()> portLost;
 };

@@ -7,7 +7,8 @@
 class kvCStringList {
 public:
     explicit kvCStringList(const wchar_t* text);
-    ~kvCStringList();
+    // Virtual: a queue may hold nodes that carry more than the text.
+    virtual ~kvCStringList();
     kvCStringList(const kvCStringList&) = delete;
     kvCStringList& operator=(const kvCStringList&) = delete;
 

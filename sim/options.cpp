@@ -114,6 +114,7 @@ const OptionRow kOptionRows[] = {
     {"--silent", &SimOptions::silent, nullptr, ""},
     {"--garbage", &SimOptions::garbage, nullptr, ""},
     {"--drop-acks", &SimOptions::dropAcks, nullptr, ""},
+    {"--echo", &SimOptions::echo, nullptr, ""},
     {"--help", &SimOptions::help, nullptr, ""},
     {"--version", &SimOptions::version, nullptr, ""},
 };
@@ -184,6 +185,7 @@ const char* UsageText() {
            "  --silent              read commands but send nothing\n"
            "  --garbage             send random bytes (never '$') between sentences\n"
            "  --drop-acks           never send $PCSI,ACK\n"
+           "  --echo                send every command line back instead of obeying it\n"
            "  --disconnect-after S  hang up the terminal after S seconds and exit\n"
            "  --silent-after S      go silent after S seconds (commands are still read)\n"
            "  --wrong-checksums     follow each $CRMSS with a copy whose readings are 88\n"

@@ -16,6 +16,7 @@ struct SimOptions {
     bool silent = false;           // --silent
     bool garbage = false;          // --garbage
     bool dropAcks = false;         // --drop-acks
+    bool echo = false;             // --echo: every command comes back, none is obeyed
     double disconnectAfter = 0.0;  // --disconnect-after S; 0: never
     double silentAfter = 0.0;      // --silent-after S; 0: never
     bool wrongChecksums = false;   // --wrong-checksums

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "sim/nmea_text.h"
+#include "sim/protocol_names.h"
 
 namespace sim {
 
-constexpr int kMaxStatusInterval = 100;
+// The longest status interval the receiver takes.
+inline int MaxStatusInterval() { return static_cast<int>(BeaconReceiverProtocol().maxStatusInterval); }
 
 struct ReceiverCommand {
     enum class Kind { Tune, FullStatusOn, FullStatusOff };
@@ -94,7 +96,7 @@ inline bool ParseTuneFields(const std::vector<std::string_view>& fields, Receive
     if (!ParseModeField(fields[3], fields[4], tune.rateFixed,
                         [&](std::string_view text) { return ParseBoundedInteger(text, 1, 999, tune.bitRate); }))
         return false;
-    if (!ParseBoundedInteger(fields[5], 0, kMaxStatusInterval, tune.statusInterval)) return false;
+    if (!ParseBoundedInteger(fields[5], 0, MaxStatusInterval(), tune.statusInterval)) return false;
     command = tune;
     return true;
 }
@@ -119,8 +121,8 @@ inline bool ParseReceiverCommand(std::string_view line, ReceiverCommand& command
     bool hasChecksum = false;
     if (!SplitSentence(line.substr(dollar), body, hasChecksum)) return false;
     const std::vector<std::string_view> fields = SplitFields(body);
-    if (fields[0] == "GPMSK") return ParseTuneFields(fields, command);
-    if (fields[0] == "PCSI") return ParseFullStatusFields(fields, command);
+    if (fields[0] == TuneCommandName()) return ParseTuneFields(fields, command);
+    if (fields[0] == FullStatusCommandName()) return ParseFullStatusFields(fields, command);
     return false;
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "sim/protocol_names.h"
+
 namespace sim {
 
 namespace {
@@ -50,7 +52,7 @@ void ReceiverModel::Handle(const ReceiverCommand& command, Clock::time_point now
     switch (command.kind) {
     case ReceiverCommand::Kind::Tune:
         Tune(command, now);
-        out.push_back({SentenceKind::Acknowledgement, "$PCSI,ACK"});
+        out.push_back({SentenceKind::Acknowledgement, ReplyNameOf(kvEReceivedKind::kAcknowledgement)});
         break;
     case ReceiverCommand::Kind::FullStatusOn:
         fullStatus = true;
@@ -149,7 +151,7 @@ ReceiverModel::Reading ReceiverModel::Read(Clock::time_point when) {
 
 // $CRMSS,27,18,313.0,100  or, with the channel field,  $CRMSS,32.1,43.2,312.5,100,1
 std::string ReceiverModel::SignalStatusText(const Reading& reading) const {
-    std::string text = "$CRMSS,";
+    std::string text = ReplyNameOf(kvEReceivedKind::kSignalStatus) + ',';
     if (settings.channelField) {
         text += Fixed1(reading.strength) + ',' + Fixed1(reading.signalToNoise) + ',';
     } else {
@@ -166,7 +168,7 @@ std::string ReceiverModel::SignalStatusText(const Reading& reading) const {
 // channel. Texts never hold blanks: a reader may cut a sentence at one.
 std::string ReceiverModel::FullStatusText(const Reading& reading, Clock::time_point when) const {
     const long sinceTune = std::chrono::duration_cast<std::chrono::seconds>(when - tunedAt).count();
-    std::string text = "$PCSI,CS0,BCN,";
+    std::string text = ReplyNameOf(kvEReceivedKind::kFullStatus) + ",BCN,";
     text += std::to_string(sinceTune) + ',';
     text += Fixed1(reading.frequencyKHz) + ',';
     text += tuning.frequencyFixed ? "M," : "A,";

@@ -138,6 +138,7 @@ public:
           noiseUntil(options.noiseAfter > 0 ? After(noiseFrom, options.noiseSeconds) : Clock::time_point::max()),
           burstAt(After(started, options.burstAfter)),
           fillLine(options.fillLine),
+          echo(options.echo),
           pacer(started),
           lineNoise(seed ^ kLineNoiseStream) {
         if (statusLog)
@@ -242,6 +243,10 @@ private:
         if (count <= 0 || !obey) return;
         const Clock::time_point now = Clock::now();
         lines.Feed(bytes, static_cast<std::size_t>(count), [&](std::string_view line) {
+            if (echo) {
+                transmitter.SendRaw(std::string(line) + "\r\n");
+                return;
+            }
             ReceiverCommand command;
             if (!ParseReceiverCommand(line, command)) return;
             Emit([&](std::vector<OutgoingSentence>& out) { model.Handle(command, now, out); });
@@ -262,6 +267,7 @@ private:
     Clock::time_point burstAt;
     bool burstSent = false;
     bool fillLine;
+    bool echo;
     LinePacer pacer;
     RandomSource lineNoise;
     int outputReader = OutputReaderWatch();

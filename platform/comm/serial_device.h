@@ -100,6 +100,22 @@ BOOL SetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
 BOOL ReadFile(HANDLE port, void* buffer, DWORD count, DWORD* bytesRead, void* overlapped);
 BOOL WriteFile(HANDLE port, const void* buffer, DWORD count, DWORD* bytesWritten, void* overlapped);
 
+// Waiting for received characters. SetCommMask chooses the events that
+// WaitCommEvent waits for (EV_RXCHAR: a byte is there to read; the others are
+// taken and never reported) and ends a WaitCommEvent in progress on another
+// thread: it returns TRUE with *eventMask 0, as does the next one when no wait
+// was in progress. WaitCommEvent otherwise waits without a time-out until a
+// byte can be read (or the device went away, which the next read reports):
+// TRUE with EV_RXCHAR. It fails with ERROR_INVALID_PARAMETER for a mask of 0
+// or an overlapped record, and ERROR_OPERATION_ABORTED when the handle is
+// closed meanwhile (at once, as for reads).
+constexpr DWORD EV_RXCHAR = 0x0001;
+constexpr DWORD EV_RXFLAG = 0x0002;
+constexpr DWORD EV_TXEMPTY = 0x0004;
+BOOL SetCommMask(HANDLE port, DWORD mask);
+BOOL GetCommMask(HANDLE port, DWORD* mask);
+BOOL WaitCommEvent(HANDLE port, DWORD* eventMask, void* overlapped);
+
 // The line's state: cbInQue is the number of received bytes not read yet
 // (errors, when given, reads 0: the line reports none). FALSE for a handle
 // that is not an open port.

@@ -11,11 +11,24 @@
 #include "platform/kernel/last_error.h"
 
 kvCSerialDevice::kvCSerialDevice(int descriptor, int wakeDescriptor, DWORD access, std::wstring portName)
-    : descriptor(descriptor), wakeDescriptor(wakeDescriptor), access(access), portName(std::move(portName)) {}
+    : descriptor(descriptor),
+      wakeDescriptor(wakeDescriptor),
+      access(access),
+      portName(std::move(portName)),
+      maskDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 kvCSerialDevice::~kvCSerialDevice() {
     ::close(descriptor);
     ::close(wakeDescriptor);
+    if (maskDescriptor >= 0) ::close(maskDescriptor);
+}
+
+void kvCSerialDevice::SetEventMask(DWORD mask) {
+    eventMask.store(mask);
+    if (maskDescriptor < 0) return;
+    std::uint64_t one = 1;
+    ssize_t ignored = ::write(maskDescriptor, &one, sizeof one);
+    (void)ignored;  // a full counter is still readable, which is all a wake needs
 }
 
 void kvCSerialDevice::OnClose() {

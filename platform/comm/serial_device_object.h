@@ -16,8 +16,10 @@
 //  - OnClose also gives up the exclusive claim on the device, so the port can
 //    be opened again as soon as CloseHandle returns, even while a woken call
 //    on another thread has not yet let go of the old descriptor.
-//  - The time-outs are the only state that changes after creation; a mutex
-//    guards them, and calls take a copy when they start.
+//  - The time-outs and the event mask are the only state that changes after
+//    creation; a mutex guards the time-outs, and calls take a copy when they
+//    start. Setting the mask signals a second descriptor that a waiting
+//    WaitCommEvent watches and takes, so the wait returns (with no event).
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -46,12 +48,19 @@ public:
     COMMTIMEOUTS Timeouts() const;
     void SetTimeouts(const COMMTIMEOUTS& timeouts);
 
+    // -1 when it could not be made: WaitCommEvent then fails.
+    int MaskDescriptor() const { return maskDescriptor; }
+    DWORD EventMask() const { return eventMask.load(); }
+    void SetEventMask(DWORD mask);
+
 private:
     const int descriptor;
     const int wakeDescriptor;
     const DWORD access;
     const std::wstring portName;
+    const int maskDescriptor;
     std::atomic<bool> closing{false};
+    std::atomic<DWORD> eventMask{0};
     mutable std::mutex timeoutsMutex;
     COMMTIMEOUTS timeouts{};
 };

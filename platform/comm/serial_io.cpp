@@ -79,8 +79,10 @@ Deadline Earlier(Deadline a, Deadline b) {
 enum class WaitResult { Ready, TimedOut, Woken, Failed };
 
 // Waits until the device reports one of events (or trouble), the deadline
-// passes, or the handle is closed. revents receives what the device reported.
-WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline deadline, short* revents) {
+// passes, the handle is closed, or (when alsoWake is given) alsoWake becomes
+// readable: Woken too. revents receives what the device reported.
+WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline deadline, short* revents,
+                         int alsoWake = -1) {
     for (;;) {
         int timeout = -1;
         if (deadline) {
@@ -92,13 +94,15 @@ WaitResult WaitForDevice(const kvCSerialDevice& device, short events, Deadline d
         }
         const std::optional<std::chrono::milliseconds> slice = kvBusyTickSlice();
         if (slice && (timeout < 0 || timeout > slice->count())) timeout = static_cast<int>(slice->count());
-        pollfd watched[] = {{device.Descriptor(), events, 0}, {device.WakeDescriptor(), POLLIN, 0}};
+        // poll skips a negative descriptor.
+        pollfd watched[] = {
+            {device.Descriptor(), events, 0}, {device.WakeDescriptor(), POLLIN, 0}, {alsoWake, POLLIN, 0}};
         int ready = ::poll(watched, std::size(watched), timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return WaitResult::Failed;
         }
-        if (watched[1].revents != 0 || device.IsClosing()) return WaitResult::Woken;
+        if (watched[1].revents != 0 || watched[2].revents != 0 || device.IsClosing()) return WaitResult::Woken;
         if (watched[0].revents != 0) {
             *revents = watched[0].revents;
             return WaitResult::Ready;
@@ -237,5 +241,51 @@ BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) {
     if (::ioctl(device->Descriptor(), TIOCOUTQ, &queuedOut) != 0) queuedOut = 0;
     status->cbInQue = static_cast<DWORD>(std::max(received, 0));
     status->cbOutQue = static_cast<DWORD>(std::max(queuedOut, 0));
+    return TRUE;
+}
+
+BOOL SetCommMask(HANDLE port, DWORD mask) {
+    auto device = LookupSerialDevice(port);
+    if (!device) return FALSE;
+    device->SetEventMask(mask);
+    return TRUE;
+}
+
+BOOL GetCommMask(HANDLE port, DWORD* mask) {
+    if (!mask) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto device = LookupSerialDevice(port);
+    if (!device) return FALSE;
+    *mask = device->EventMask();
+    return TRUE;
+}
+
+BOOL WaitCommEvent(HANDLE port, DWORD* eventMask, void* overlapped) {
+    if (!eventMask || overlapped) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *eventMask = 0;
+    auto device = LookupSerialDevice(port);
+    if (!device) return FALSE;
+    if (device->IsClosing()) return Failed(ERROR_OPERATION_ABORTED, 0, eventMask);
+    if (device->EventMask() == 0 || device->MaskDescriptor() < 0) return Failed(ERROR_INVALID_PARAMETER, 0, eventMask);
+    // Only received characters are watched: POLLIN, or trouble, which the
+    // next read reports.
+    short revents = 0;
+    const bool watchReceived = (device->EventMask() & EV_RXCHAR) != 0;
+    const WaitResult waited =
+        WaitForDevice(*device, watchReceived ? POLLIN : 0, std::nullopt, &revents, device->MaskDescriptor());
+    if (waited == WaitResult::Woken) {
+        if (device->IsClosing()) return Failed(ERROR_OPERATION_ABORTED, 0, eventMask);
+        std::uint64_t count = 0;
+        ssize_t taken = ::read(device->MaskDescriptor(), &count, sizeof count);
+        (void)taken;  // another waiter took it: the mask changed all the same
+        return TRUE;
+    }
+    if (waited != WaitResult::Ready) return Failed(ERROR_GEN_FAILURE, 0, eventMask);
+    *eventMask = watchReceived ? EV_RXCHAR : 0;
     return TRUE;
 }

@@ -11,8 +11,8 @@ and socat's dump of them is where the release tune is looked for.
 
     python3 tests/bench/gui_close_bench.py build/default/tests/bench/gui_probe build/default/sim/ostrel-sim [RUNS]
     ... --bounds HIDDEN_S EXIT_S   (a test's generous bounds instead of the goals)
-    ... --second OSTREL_GUI        (also: a second start while the receiver is
-                                    released is told Ostrel is running)
+    ... --second OSTREL_GUI        (also: a second start while a silent
+                                    receiver is released is told Ostrel is running)
 """
 
 import os
@@ -105,7 +105,10 @@ def main(argv):
         for key, legend in (("ok", "OK"), ("esc", "Esc")):
             for silent in (False, True):
                 name = "%s, %s receiver" % (legend, "silent" if silent else "answering")
-                results = [leave_once(probe, sim, env, work, key, silent, second) for _ in range(runs)]
+                # An answering receiver is released in a moment, before a
+                # second start could look; a silent one's release lasts.
+                results = [leave_once(probe, sim, env, work, key, silent, second if silent else None)
+                           for _ in range(runs)]
                 hidden = [r[0] for r in results]
                 exits = [r[1] for r in results]
                 released = all(r[2] for r in results)

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assembler.Feed(reinterpret_cast<const char*>(data), size, [](std::string_view line) {
         sim::ReceiverCommand command;
         if (sim::ParseReceiverCommand(line, command) && command.kind == sim::ReceiverCommand::Kind::Tune) {
-            if (command.statusInterval < 0 || command.statusInterval > sim::kMaxStatusInterval) __builtin_trap();
+            if (command.statusInterval < 0 || command.statusInterval > sim::MaxStatusInterval()) __builtin_trap();
         }
         (void)sim::HasValidChecksum(line);
     });

@@ -20,7 +20,7 @@ def tune_by_frequency(session):
     session.keys("Tab", "3", "Tab", "Down")   # 300.0 kHz, 100 bps
     session.wait_for("[300.0")
     session.keys("Tab", "Tab", "Enter")      # past "Tune by Site:" to Tune
-    session.wait_for("Busy", timeout=5)
+    # The tune ends on the acknowledgement, often before "Busy" could be seen.
     close_message_box(session, "Beacon Tuned Successfully!")
 
 

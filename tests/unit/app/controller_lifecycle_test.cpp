@@ -102,7 +102,7 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
 
     auto begin = Clock::now();
     manager->Stop();
-    EXPECT_GE(Clock::now() - begin, 2000ms) << "the release tune pauses for its acknowledgement";
+    EXPECT_LT(Clock::now() - begin, 1900ms) << "the release tune ends with its acknowledgement";
     ExpectStopped(*manager);
 
     // The receiver was told to stop reporting: nothing new arrives.
@@ -111,6 +111,29 @@ TEST(ControllerLifecycle, StopWithTheSimulatorConnectedRetunesWithStatusInterval
     client.LinesWithin(300ms);  // whatever was still on its way
     for (const std::string& line : client.LinesWithin(2500ms))
         EXPECT_EQ(line.find("$CRMSS"), std::string::npos) << line;
+}
+
+// A receiver that never acknowledges still gets the whole settle time and
+// the reply wait at stop, no more.
+TEST(ControllerLifecycle, StopWithASilentReceiverKeepsTheReleaseBound) {
+    TempPrefix prefix;
+    WriteSiteFile(prefix, kTwoSiteCatalogue);
+    const std::string stations = prefix.Path() + "/sim-stations.csv";
+    WriteFileText(stations, kTwoSiteCatalogue);
+    SimProcess sim({"--port", "COM1:", "--sites", stations, "--drop-acks"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    auto manager = std::make_unique<kvCBeaconManager>();
+    manager->instance = OstrelModule();
+    InstallWindowShell(*manager);
+    ASSERT_TRUE(manager->Start());
+    ASSERT_TRUE(OpenReceiverPort(*manager));
+
+    auto begin = Clock::now();
+    manager->Stop();
+    const auto took = Clock::now() - begin;
+    EXPECT_GE(took, 4000ms) << "the settle time and the reply wait";
+    EXPECT_LT(took, 6000ms);
+    ExpectStopped(*manager);
 }
 
 TEST(ControllerLifecycle, UpdateEventFromAnotherProcessIsTakenAtOnce) {

@@ -114,21 +114,24 @@ TEST_F(TuningWithSim, AutomaticTuneThenLockIdentifiesTheStationFromTheCatalogue)
         manager->signalToNoise = 12;
         manager->signalStrength = 40;
     }
-    // The pages hear of the new site before the tune's pause is over.
+    // The pages hear of the new site from the tune itself (it tells them
+    // before it waits for the acknowledgement, which now comes at once, so
+    // the tune may be over before the first look).
     std::atomic<bool> tuneReturned{false};
     BOOL acknowledged = FALSE;
     std::thread tuning([&] {
         acknowledged = TuneFromTunePage(kTuneAutomatic);
         tuneReturned = true;
     });
-    bool postedDuringTheTune = false;
+    bool postedByTheTune = false;
     EXPECT_TRUE(WaitUntil([&] {
         bool returned = tuneReturned;
-        if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedDuringTheTune = !returned;
-        return postedDuringTheTune || returned;
+        if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedByTheTune = true;
+        return postedByTheTune || returned;
     }));
     tuning.join();
-    EXPECT_TRUE(postedDuringTheTune);
+    if (Contains(recorder.Take(), WM_SITE_CHANGED)) postedByTheTune = true;
+    EXPECT_TRUE(postedByTheTune);
     ASSERT_TRUE(acknowledged);
     kvSControllerState tuned = CopyState(*manager);
     EXPECT_EQ(tuned.beacon, L"Automatic");
@@ -253,31 +256,25 @@ TEST_F(TuningWithSim, StatusIntervalAbove100IsRefusedWithoutAPause) {
     }
 }
 
-// A tune the user waits for ends as soon as the receiver acknowledges it;
-// the release tune at stop keeps the whole settle time; without an
-// acknowledgement a tune waits the settle time and the usual wait, and fails.
-TEST_F(TuningWithSim, UserTunesEndWithTheAcknowledgementAndTheReleaseTuneSettles) {
+// Every tune, the release tune at stop included, ends as soon as the
+// receiver acknowledges it; without an acknowledgement a tune waits the
+// settle time and the usual wait, and fails.
+TEST_F(TuningWithSim, UserTunesAndTheReleaseTuneEndWithTheAcknowledgement) {
     ASSERT_NO_FATAL_FAILURE(Begin(kSimStations));
     SetSite(L"Skagen", 296.5, 200, 452);
     manager->tuneMode = kTuneBySite;
     const struct {
         const char* legend;
         DWORD interval;
-        bool quick;
     } cases[] = {
-        {"a user's tune", 1, true},
-        {"the release tune", 0, false},
+        {"a user's tune", 1},
+        {"the release tune", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         const auto begin = Clock::now();
         EXPECT_TRUE(manager->Tune(c.interval));
-        const auto took = Clock::now() - begin;
-        if (c.quick) {
-            EXPECT_LT(took, 1900ms) << "the acknowledgement comes at once";
-        } else {
-            EXPECT_GE(took, 2000ms);
-        }
+        EXPECT_LT(Clock::now() - begin, 1900ms) << "the acknowledgement comes at once";
     }
 }
 

@@ -326,3 +326,53 @@ TEST_F(ReaderThreadTest, CommandsGoOutWhileOtherThreadsWaitOnTheQueue) {
 }
 
 }  // namespace
+
+// A wait keeps its deadline from its start: a receiver that streams other
+// sentences the whole time still fails an acknowledgement wait after about
+// 2 s, and a reply that comes during the stream ends the wait then.
+TEST_F(ReaderThreadTest, OtherSentencesNeitherLengthenAWaitNorHideItsReply) {
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    for (const bool acknowledge : {false, true}) {
+        SCOPED_TRACE(acknowledge ? "acknowledged mid-stream" : "never acknowledged");
+        std::atomic<bool> streaming{true};
+        std::thread receiverSide([&] {
+            const auto start = Clock::now();
+            bool acknowledged = false;
+            while (streaming) {
+                if (acknowledge && !acknowledged && Clock::now() - start > std::chrono::milliseconds(300)) {
+                    pty.WriteMaster("$PCSI,ACK*6C\r\n");
+                    acknowledged = true;
+                }
+                pty.WriteMaster("$CRMSS,27,18,313.0,100*4E\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const auto begin = Clock::now();
+        const BOOL got = reader->WaitForAck();
+        const auto took = Clock::now() - begin;
+        streaming = false;
+        receiverSide.join();
+        EXPECT_EQ(got, acknowledge ? TRUE : FALSE);
+        if (acknowledge) {
+            EXPECT_LT(took, std::chrono::milliseconds(1900)) << "ends when the acknowledgement is queued";
+        } else {
+            EXPECT_GE(took, std::chrono::milliseconds(1900));
+            EXPECT_LT(took, std::chrono::milliseconds(3000)) << "the stream does not stretch the wait";
+        }
+    }
+}
+
+// A wait of a given length by kind, as a tune's settle time uses it.
+TEST_F(ReaderThreadTest, AWaitByKindTakesOnlyItsKindWithinItsTime) {
+    ASSERT_TRUE(OpenPort());
+    AttachAndStart();
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,27,18,313.0,100*4E\r\n$PCSI,ACK*6C\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return QueueCount(*reader) == 2; }));
+    kvSReceivedSentence reply;
+    EXPECT_FALSE(reader->WaitForReply(kvEReceivedKind::kFullStatus, &reply, 100));
+    EXPECT_EQ(QueueCount(*reader), 2u) << "nothing taken by a wait that found nothing";
+    EXPECT_TRUE(reader->WaitForReply(kvEReceivedKind::kAcknowledgement, &reply, 100));
+    EXPECT_EQ(reply.kind, kvEReceivedKind::kAcknowledgement);
+    EXPECT_EQ(QueueCount(*reader), 0u) << "taken up to and including the reply";
+}

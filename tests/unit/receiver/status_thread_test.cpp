@@ -87,6 +87,31 @@ TEST_F(StatusThreadTest, PollsEveryHalfSecondUntilStopped) {
     EXPECT_EQ(PollCount(), last);
 }
 
+// Watching the reader's report event: one poll per report, as it comes,
+// and a poll after a quiet spell, so a receiver gone silent is still read.
+TEST_F(StatusThreadTest, WatchingReportsPollsOncePerReportAndAfterAQuietSpell) {
+    HANDLE report = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(report, nullptr);
+    monitor->WatchReports(report);
+    ASSERT_TRUE(monitor->StartThread());
+    ASSERT_TRUE(WaitUntil([&] { return monitor->running != 0; }));
+    const auto start = Clock::now();
+    for (std::size_t reports = 1; reports <= 3; ++reports) {
+        ASSERT_TRUE(SetEvent(report));
+        ASSERT_TRUE(WaitUntil([&] { return PollCount() >= reports; }));
+    }
+    const bool withinQuietSpell = Clock::now() - start < std::chrono::milliseconds(1200);
+    if (withinQuietSpell) {
+        EXPECT_EQ(PollCount(), 3u) << "no poll but the reports'";
+    }
+    const Clock::time_point lastReportPoll = Polls().back().at;
+    ASSERT_TRUE(WaitUntil([&] { return PollCount() >= 4; }));
+    EXPECT_GE(Polls()[3].at - lastReportPoll, std::chrono::milliseconds(1400)) << "the quiet spell's poll";
+    monitor->RequestStop();
+    ASSERT_TRUE(WaitForThreadEnd(monitor->threadHandle, 5000));
+    CloseHandle(report);
+}
+
 TEST_F(StatusThreadTest, UpdateSetByAnotherProgramGivesOnePollAndIsReset) {
     // Set before the thread waits, so the first wait must see it.
     ASSERT_EQ(RunEventTool("set kvOstrel.UpdateEvent"), 0);

@@ -310,6 +310,20 @@ TEST_F(SimReceiverTest, DroppedAcknowledgementStillTunes) {
     for (const std::string& line : before) EXPECT_EQ(line.find("$PCSI,ACK"), std::string::npos) << line;
 }
 
+// A line looped back: the command returns as it went, nothing answers it.
+TEST_F(SimReceiverTest, EchoSendsCommandsBackAndObeysNone) {
+    SimProcess sim(Arguments({"--echo"}));
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    SimClient client(PortLinkPath());
+    ASSERT_TRUE(client.Send("$GPMSK,305.0,M,50,M,1"));
+    std::vector<std::string> before;
+    std::string sentence;
+    ASSERT_TRUE(client.WaitForSentence("$GPMSK", sentence, 10s, &before));
+    EXPECT_EQ(sentence, "$GPMSK,305.0,M,50,M,1");
+    for (const std::string& line : client.LinesWithin(1500ms))
+        EXPECT_EQ(line.find("$PCSI,ACK"), std::string::npos) << line;
+}
+
 TEST_F(SimReceiverTest, GarbageBetweenSentencesLeavesThemWhole) {
     SimProcess sim(Arguments({"--garbage", "--search-seconds", "0"}));
     ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -596,7 +610,7 @@ TEST(SimCommandLine, HelpListsEveryOptionAndUnknownOptionsFail) {
     const std::string help = RunForOutput("--help", exitCode);
     EXPECT_EQ(exitCode, 0);
     for (const char* option : {"--port", "--link", "--sites", "--seed", "--search-seconds", "--channel-field",
-                               "--silent", "--garbage", "--drop-acks", "--disconnect-after", "--silent-after",
+                               "--silent", "--garbage", "--drop-acks", "--echo", "--disconnect-after", "--silent-after",
                                "--wrong-checksums", "--noise-after", "--noise-seconds", "--burst-after",
                                "--fill-line", "--count-strength", "--status-log", "--station", "--switch-to",
                                "--switch-after", "--command-port", "--help"})
