@@ -4,7 +4,6 @@
 #include "sites/site_fields.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "platform/kernel/text.h"
@@ -12,14 +11,9 @@
 
 namespace {
 
-// Comma, CR and LF by byte value: one load per byte instead of three tests.
-constexpr auto kDelimiters = [] {
-    std::array<bool, 256> table{};
-    table[','] = table['\r'] = table['\n'] = true;
-    return table;
-}();
-
-bool IsDelimiter(char c) { return kDelimiters[static_cast<unsigned char>(c)]; }
+// What ends a field: the end of its line or a comma, searched in that
+// order, so that no search runs past the line.
+constexpr char kDelimiters[] = {'\n', '\r', ','};
 
 }  // namespace
 
@@ -37,11 +31,16 @@ BOOL ReadSiteFields(kvCFile& file, kvSSiteFields& fields) {
             }
             return FALSE;
         }
-        // Copied while scanning: fields are a few bytes, too short for memcpy to pay.
+        // The field ends at the first delimiter within its room.
         const std::size_t room = kSiteFieldBytes - length;
         const std::size_t limit = std::min(buffered.size(), room);
-        std::size_t run = 0;
-        while (run < limit && !IsDelimiter(buffered[run])) field[length++] = buffered[run++];
+        std::size_t run = limit;
+        for (const char delimiter : kDelimiters) {
+            if (const void* found = std::memchr(buffered.data(), delimiter, run))
+                run = static_cast<std::size_t>(static_cast<const char*>(found) - buffered.data());
+        }
+        std::memcpy(field + length, buffered.data(), run);
+        length += run;
         if (run == room) {
             // The field reaches 256 bytes: not stored, and reading stops.
             file.Skip(room);

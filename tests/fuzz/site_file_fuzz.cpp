@@ -21,6 +21,7 @@
 namespace {
 
 std::string prefix;
+bool inMemory = false;  // the prefix is on a tmpfs
 
 void Check(bool condition) {
     if (!condition) __builtin_trap();
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code noShm;
     const std::filesystem::path folder =
         std::filesystem::is_directory("/dev/shm", noShm) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    inMemory = folder == "/dev/shm";
     prefix = (folder / "ostrel-fuzz-XXXXXX").string();
     if (!::mkdtemp(prefix.data())) std::abort();
     std::filesystem::create_directories(prefix + "/MyDevice");
@@ -99,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::size_t fromMemory = SitesReadFromMemory(bytes);
     {
-        // A new file, not one cut to nothing: ext4 writes back a file truncated and rewritten when it is closed.
+        // On a disk, a new file, not one cut to nothing: ext4 writes back a file
+        // truncated and rewritten when it is closed. A tmpfs writes back nothing.
         const std::string path = prefix + "/MyDevice/DGPSSites.csv";
         // Written straight through: a stream's buffer would cost more than the write.
-        ::unlink(path.c_str());
+        if (!inMemory) ::unlink(path.c_str());
         const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         Check(out >= 0 && ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
         ::close(out);
