@@ -9,22 +9,24 @@ namespace ctl {
 
 namespace {
 
-constexpr auto kLookInterval = std::chrono::milliseconds(50);
+constexpr auto kStopLookInterval = std::chrono::milliseconds(50);
 
 }  // namespace
 
 ReplyWaitOutcome AwaitQueuedReply(kvCBeaconReaderThread& reader, kvEReceivedKind wanted, WaitClock::time_point deadline,
                                   int stopFd, kvSReceivedSentence& reply) {
     for (;;) {
-        if (reader.TakeQueued(wanted, &reply)) return ReplyWaitOutcome::Got;
-        if (!reader.IsInputOpen()) return ReplyWaitOutcome::PortGone;
-        const auto left = deadline - WaitClock::now();
-        if (left <= WaitClock::duration::zero()) return ReplyWaitOutcome::TimedOut;
-        // Rounded up, so the last sleep does not end just short of the deadline.
-        const auto sleep = std::chrono::ceil<std::chrono::milliseconds>(std::min<WaitClock::duration>(left, kLookInterval));
         pollfd stop{stopFd, POLLIN, 0};
-        const int ready = ::poll(&stop, stopFd >= 0 ? 1 : 0, static_cast<int>(sleep.count()));
-        if (ready > 0 && (stop.revents & POLLIN)) return ReplyWaitOutcome::Stopped;
+        if (stopFd >= 0 && ::poll(&stop, 1, 0) > 0 && (stop.revents & POLLIN)) return ReplyWaitOutcome::Stopped;
+        const auto left = deadline - WaitClock::now();
+        // Rounded up, so the last slice does not end just short of the deadline.
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(
+            std::clamp<WaitClock::duration>(left, WaitClock::duration::zero(), kStopLookInterval));
+        // The reader's wait by kind wakes as the reply is queued; the slice
+        // bounds how late the stop signals are seen.
+        if (reader.WaitForReply(wanted, &reply, static_cast<DWORD>(slice.count()))) return ReplyWaitOutcome::Got;
+        if (!reader.IsInputOpen()) return ReplyWaitOutcome::PortGone;
+        if (WaitClock::now() >= deadline) return ReplyWaitOutcome::TimedOut;
     }
 }
 

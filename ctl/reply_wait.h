@@ -1,10 +1,7 @@
 #pragma once
 // A wait for the receiver's reply that a deadline and the stop signals end
-// on time. The reader thread's own reply waits make up to ten passes 200 ms
-// apart and look at nothing else, so a --timeout ran over by up to 2 s and a
-// signal waited as long; here the queue is looked at every 50 ms, and the
-// sleep between looks is a poll on the stop signals' descriptor, cut short
-// at the deadline.
+// on time: the reader's wait by kind, in slices of 50 ms, with a look at the
+// stop signals' descriptor between slices.
 #include <chrono>
 
 #include "receiver/reader_thread.h"

@@ -23,8 +23,8 @@
 #include "ctl/reply_wait.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
+#include "platform/kernel/stop_signals.h"
 #include "platform/kernel/wall_clock.h"
-#include "sim/stop_signals.h"
 #include "sites/site_choice.h"
 
 namespace ctl {
@@ -166,7 +166,7 @@ int NotReporting(const std::string& port, double seconds, bool reported) {
     return Failure(OnPort(port, text));
 }
 
-int ReadFromPort(ReceiverSession& session, const StatusOptions& options, sim::StopSignals& stops,
+int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStopSignals& stops,
                  WaitClock::time_point started) {
     kvCBeaconReaderThread& reader = session.Reader();
     session.Session().RequestFullStatus();
@@ -237,7 +237,7 @@ int PublisherEnded(const std::string& port, const std::string& program, int pid)
 }
 
 int ReadPublished(const ReceiverSession& session, const std::string& inUse, const StatusOptions& options,
-                  sim::StopSignals& stops) {
+                  kvCStopSignals& stops) {
     const std::optional<PublishedStatusFile> file = NewestPublishedStatus();
     if (!file || file->ageSeconds >= kFreshStatusSeconds) return NoPublishedStatus(inUse, file);
     const std::optional<DWORD> holder = session.Holder();
@@ -298,7 +298,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     options.count = count ? *count : (follow ? 0 : 1);
 
     // Before any thread starts, so every thread has the stop signals blocked.
-    sim::StopSignals stops;
+    kvCStopSignals stops;
     if (!stops.Install(error)) return Failure(error);
     ReceiverSession session;
     const PortChoice ports = ChoosePorts(global);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "data/bundled_catalogue.h"
+#include "platform/kernel/stop_signals.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 #include "sim/client_watch.h"
@@ -38,7 +39,6 @@
 #include "sim/pseudo_terminal.h"
 #include "sim/receiver_command.h"
 #include "sim/receiver_model.h"
-#include "sim/stop_signals.h"
 #include "sim/transmitter.h"
 
 namespace sim {
@@ -151,7 +151,7 @@ public:
 
     // FALSE when the line broke under us (someone hung the terminal up, or
     // poll itself failed).
-    bool Run(StopSignals& stops, ClientWatch& clients) {
+    bool Run(kvCStopSignals& stops, ClientWatch& clients) {
         for (;;) {
             const Clock::time_point now = Clock::now();
             if (now >= hangUpAt) {
@@ -277,7 +277,7 @@ private:
 
 int RunSimulator(const SimOptions& options) {
     std::string error;
-    StopSignals stops;
+    kvCStopSignals stops;
     if (!stops.Install(error)) return Fail(error);
 
     std::vector<Station> stations;

@@ -203,7 +203,9 @@ bool ReplaceFileAtomically(const std::string& directory, const std::string& name
         if (count > 0) at += static_cast<std::size_t>(count);
         written = count > 0 || (count < 0 && errno == EINTR);
     }
-    if (!written || ::fsync(file.Get()) != 0 ||
+    // A run-state file does not outlive the run, so it is not fsync'd: a
+    // reader needs only the rename, which never shows a torn file.
+    if (!written || ::close(file.Release()) != 0 ||
         ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folder.Get(), temporary.c_str(), 0);

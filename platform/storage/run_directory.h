@@ -43,8 +43,8 @@ int OpenRunFolder(const std::string& directory, std::string& problem);
 bool EnsureRunDirectory(std::string& directory);
 
 // Replaces directory/name with text: written to a private temporary file in
-// the same folder, fsync'd, renamed over the old file. A reader sees the old
-// file or the new one, never a torn one. False (old file kept, errno saying
+// the same folder, closed, renamed over the old file (not fsync'd: it is
+// run state). A reader sees the old file or the new one, never a torn one. False (old file kept, errno saying
 // why) on failure.
 bool ReplaceFileAtomically(const std::string& directory, const std::string& name, const std::string& text);
 

@@ -1,4 +1,4 @@
-#include "sim/stop_signals.h"
+#include "platform/kernel/stop_signals.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -7,13 +7,11 @@
 #include <csignal>
 #include <cstring>
 
-namespace sim {
-
-StopSignals::~StopSignals() {
+kvCStopSignals::~kvCStopSignals() {
     if (fd >= 0) ::close(fd);
 }
 
-bool StopSignals::Install(std::string& error) {
+bool kvCStopSignals::Install(std::string& error) {
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGTERM);
@@ -34,11 +32,9 @@ bool StopSignals::Install(std::string& error) {
     return true;
 }
 
-bool StopSignals::Arrived() {
+bool kvCStopSignals::Arrived() {
     signalfd_siginfo info;
     bool arrived = false;
     while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) arrived = true;
     return arrived;
 }
-
-}  // namespace sim

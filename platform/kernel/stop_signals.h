@@ -4,14 +4,12 @@
 // SIGPIPE is ignored: a vanished reader shows as a write error instead.
 #include <string>
 
-namespace sim {
-
-class StopSignals {
+class kvCStopSignals {
 public:
-    StopSignals() = default;
-    ~StopSignals();
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
+    kvCStopSignals() = default;
+    ~kvCStopSignals();
+    kvCStopSignals(const kvCStopSignals&) = delete;
+    kvCStopSignals& operator=(const kvCStopSignals&) = delete;
 
     bool Install(std::string& error);
     int Fd() const { return fd; }
@@ -21,5 +19,3 @@ public:
 private:
     int fd = -1;
 };
-
-}  // namespace sim
