@@ -7,7 +7,7 @@
 
 #include "ctl/option_problems.h"
 #include "ctl/option_values.h"
-#include "ctl/site_positions.h"
+#include "sites/site_positions.h"
 #include "ctl/status_reading.h"
 #include "platform/kernel/name_fold.h"
 #include "platform/kernel/text.h"
