@@ -25,6 +25,7 @@ SYNOPSIS
       catalogue [--json]
       tune auto | tune frequency KHZ RATE | tune site NAME [--country C] [--frequency KHZ] [--interval S]
       status [--json] [--follow] [--count N] [--timeout S]
+      survey --near LAT,LON [--radius KM] | --country C | --all [--dwell S] [--listen S] [--json]
     ostrel-ctl --help | --version
     ostrel-ctl COMMAND --help
 
@@ -56,6 +57,7 @@ const ctl::Command kCommands[] = {
     {"catalogue", ctl::RunCatalogue, ctl::kCatalogueHelp},
     {"tune", ctl::RunTune, ctl::kTuneHelp},
     {"status", ctl::RunStatus, ctl::kStatusHelp},
+    {"survey", ctl::RunSurvey, ctl::kSurveyHelp},
 };
 
 int BadUsage(const std::string& what) {
