@@ -1,0 +1,228 @@
+"""ostrel-ctl survey against ostrel-sim standing in Hamburg (53.55 N 9.99 E),
+its commands read back from the simulator's command log.
+
+    survey_test.py OSTREL_CTL OSTREL_SIM SCENARIO
+
+Each scenario runs in a prefix of its own, so ctest runs them in parallel.
+"""
+
+import json
+import os
+import pty
+import re
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ctl_test  # noqa: E402
+from ctl_test import Scratch, expect, wait_until  # noqa: E402
+
+HAMBURG = "53.55,9.99"
+STATION_KEYS = ["type", "rank", "region", "country", "beacon", "frequency_khz", "bit_rate", "station_ids",
+                "distance_km", "answered", "locked", "seconds_to_lock", "strength", "snr", "heard_id", "id_matches",
+                "schema"]
+SUMMARY_KEYS = ["type", "candidates", "surveyed", "answered", "locked", "best", "dwell_s", "listen_s", "seconds",
+                "stopped_by", "restored", "schema"]
+# Saved by the program: Helgoland by site, 298.50 kHz at 100 bps.
+SAVED_HELGOLAND = ('Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Korvex\\Ostrel]\n'
+                   '"TuneMode"=dword:00000002\n"Frequency"=dword:0000749a\n"MSK"=dword:00000064\n')
+SHORT = ["--dwell", "1.5", "--listen", "1"]
+
+
+def start_sim(scratch, *args):
+    log = os.path.join(scratch.root, "commands.log")
+    scratch.make_prefix()
+    scratch.sim("--port", "COM1:", "--search-seconds", "0.5", "--position", HAMBURG, "--command-log", log, *args)
+    return log
+
+
+def tunes(log):
+    with open(log, encoding="utf-8") as lines:
+        return [line.split(" ", 1)[1].rstrip("\n") for line in lines if " $GPMSK," in line]
+
+
+def stations(output):
+    lines = [json.loads(line) for line in output.splitlines()]
+    assert lines and lines[-1]["type"] == "summary", lines[-1:]
+    return lines[:-1], lines[-1]
+
+
+def table_rows(output):
+    lines = output.splitlines()
+    assert lines and lines[0].split()[:3] == ["#", "BEACON", "COUNTRY"], lines[:1]
+    return lines[1:]
+
+
+# --- the survey of Hamburg's stations ---------------------------------------------
+
+def ranks_near_stations():
+    with Scratch() as scratch:
+        log = start_sim(scratch)
+        with open(os.path.join(scratch.prefix, "registry.reg"), "w", encoding="utf-8") as out:
+            out.write(SAVED_HELGOLAND)
+        result = expect(scratch.ctl("survey", "--near", HAMBURG, "--radius", "800", *SHORT, "--json", timeout=240), 0)
+        rows, summary = stations(result.stdout)
+        assert all(list(row) == STATION_KEYS and row["schema"] == 1 for row in rows), rows[0]
+        assert list(summary) == SUMMARY_KEYS and summary["schema"] == 1, summary
+        assert summary["candidates"] == summary["surveyed"] == len(rows) > 20, summary
+        assert summary["restored"] and summary["stopped_by"] is None and summary["best"] == "Zeven", summary
+        assert [row["rank"] for row in rows] == list(range(1, len(rows) + 1))
+        assert all(row["distance_km"] <= 800 for row in rows)
+        by_name = {row["beacon"]: row for row in rows}
+        # The nearest German stations come first, locked on themselves.
+        assert [row["beacon"] for row in rows[:2]] == ["Zeven", "Helgoland"], [row["beacon"] for row in rows[:4]]
+        locked = [row for row in rows if row["locked"]]
+        assert rows[:len(locked)] == locked, "locked stations are not all first"
+        for row in rows:
+            if row["distance_km"] < 400:
+                assert row["locked"] and 0 < row["seconds_to_lock"] <= 1.5, row
+            if row["distance_km"] > 600:
+                assert not row["locked"] and row["heard_id"] is None and row["seconds_to_lock"] is None, row
+            assert row["answered"] and row["snr"] is not None and row["strength"] is not None, row
+        snrs = [row["snr"] for row in locked if row["id_matches"]]
+        assert snrs == sorted(snrs, reverse=True) and min(snrs) >= 7, snrs
+        # Every station locked is heard as itself, but where a nearer one sends on the same frequency and
+        # rate: Groß Mohrdorf shares 308.0 kHz with Zeven, and the receiver locks the stronger.
+        for row in locked:
+            same_channel = [other for other in locked if other is not row and other["distance_km"] < row["distance_km"]
+                            and other["frequency_khz"] == row["frequency_khz"] and other["bit_rate"] == row["bit_rate"]]
+            if same_channel:
+                assert row["heard_id"] in same_channel[0]["station_ids"] and row["id_matches"] is False, row
+            else:
+                assert row["id_matches"] is True and row["heard_id"] in row["station_ids"], row
+        assert by_name["Groß Mohrdorf"]["rank"] > max(row["rank"] for row in locked if row["id_matches"])
+        # Each station tuned once at its own frequency and rate, then back to the saved station.
+        sent = tunes(log)
+        assert len(sent) == len(rows) + 1, sent
+        assert sent[0] == "$GPMSK,308.0,M,100,M,1" and sent[-1] == "$GPMSK,298.5,M,100,M,1", (sent[0], sent[-1])
+
+
+def off_air():
+    """Helgoland off the air: its row says "no lock"; the progress goes to a terminal."""
+    with Scratch() as scratch:
+        log = start_sim(scratch, "--off", "762")
+        controller, terminal = pty.openpty()
+        process = subprocess.Popen([ctl_test.CTL, "survey", "--near", HAMBURG, "--radius", "200", *SHORT],
+                                   env=scratch.env, stdout=subprocess.PIPE, stderr=terminal, text=True)
+        os.close(terminal)
+        output, _ = process.communicate(timeout=60)
+        progress = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            progress += chunk
+        os.close(controller)
+        assert process.returncode == 0, (process.returncode, output, progress)
+        rows = table_rows(output)
+        assert len(rows) == 2 and rows[0].split()[1] == "Zeven" and rows[1].split()[1] == "Helgoland", rows
+        assert " locked " in rows[0] and rows[0].split()[-1] == "763", rows[0]
+        assert " no lock " in rows[1] and rows[1].split()[-1] == "-", rows[1]
+        shown = progress.decode().replace("\r", "").splitlines()
+        assert re.fullmatch(r"\[1/2\] Zeven 308\.0 kHz: locked after \d\.\d s, SNR \d+; about \d+ s left", shown[0]), shown
+        assert re.fullmatch(r"\[2/2\] Helgoland 298\.5 kHz: no lock, SNR \d; done", shown[1]), shown
+        # Nothing saved: back to the receiver's own search, as Open Port tunes then.
+        assert tunes(log)[-1] == "$GPMSK,,A,,A,1", tunes(log)
+        # Without a terminal, nothing but the table.
+        quiet = expect(scratch.ctl("survey", "--near", HAMBURG, "--radius", "60", *SHORT), 0)
+        assert quiet.stderr == "" and len(table_rows(quiet.stdout)) == 1, quiet
+
+
+def stopped(signal_number, status):
+    """A stop in the middle: the stations done so far, the receiver tuned back, 128 + the signal."""
+    with Scratch() as scratch:
+        log = start_sim(scratch)
+        with open(os.path.join(scratch.prefix, "registry.reg"), "w", encoding="utf-8") as out:
+            out.write(SAVED_HELGOLAND)
+        process = subprocess.Popen([ctl_test.CTL, "survey", "--near", HAMBURG, "--radius", "800", "--dwell", "2",
+                                    "--listen", "1", "--json"], env=scratch.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        wait_until(lambda: len(tunes(log)) >= 4, 60, "the fourth station's tune")
+        process.send_signal(signal_number)
+        output, errors = process.communicate(timeout=15)
+        assert process.returncode == status, (process.returncode, output, errors)
+        rows, summary = stations(output)
+        assert 3 <= len(rows) < summary["candidates"], (len(rows), summary)
+        assert summary["stopped_by"] == signal.Signals(signal_number).name and summary["restored"], summary
+        assert tunes(log)[-1] == "$GPMSK,298.5,M,100,M,1", tunes(log)[-3:]
+
+
+def no_answer():
+    """Three tunes without an acknowledgement end the survey: exit 1, the rows so far."""
+    with Scratch() as scratch:
+        start_sim(scratch, "--drop-acks")
+        result = expect(scratch.ctl("survey", "--near", HAMBURG, "--radius", "800", *SHORT, timeout=60), 1,
+                        "did not acknowledge 3 tunes in a row")
+        rows = table_rows(result.stdout)
+        assert len(rows) == 3 and all(" no answer " in row for row in rows), rows
+
+
+USAGE_CASES = [
+    # legend, arguments, what stderr says
+    ("no choice of stations", ["survey"], "one of --near LAT,LON, --country C or --all"),
+    ("two choices", ["survey", "--all", "--country", "Germany"], "one of --near"),
+    ("radius without near", ["survey", "--all", "--radius", "50"], "--radius goes with --near"),
+    ("radius of zero", ["survey", "--near", HAMBURG, "--radius", "0"], "--radius takes km above 0"),
+    ("radius beyond half the earth", ["survey", "--near", HAMBURG, "--radius", "20041"], "up to 20040"),
+    ("radius that is no number", ["survey", "--near", HAMBURG, "--radius", "far"], "'far' is not"),
+    ("latitude beyond the pole", ["survey", "--near", "91,0"], "the latitude 91 is beyond 90"),
+    ("dwell of zero", ["survey", "--all", "--dwell", "0"], "--dwell takes"),
+    ("listen beyond a day", ["survey", "--all", "--listen", "86401"], "--listen takes"),
+    ("operand", ["survey", "--all", "Germany"], "unexpected 'Germany'"),
+    ("unknown option", ["survey", "--all", "--fast"], "unknown option '--fast'"),
+    ("not a port", ["--port", "COM10:", "survey", "--all"], "'COM10:' is not a port"),
+]
+
+
+def usage():
+    with Scratch() as scratch:
+        for legend, arguments, text in USAGE_CASES:
+            result = scratch.ctl(*arguments)
+            assert result.returncode == 2, "%s: exit %d, %s" % (legend, result.returncode, result.stderr)
+            assert text in result.stderr and not result.stdout, "%s: %r not in %r" % (legend, text, result.stderr)
+        expect(scratch.ctl("survey", "--country", "Atlantis"), 3, "no station is a candidate")
+        expect(scratch.ctl("survey", "--near", "0,-150", "--radius", "100"), 3, "no station is a candidate")
+        expect(scratch.ctl("survey", "--country", "Germany"), 4, "the prefix %s does not exist" % scratch.prefix)
+        page = expect(scratch.ctl("survey", "--help"), 0).stdout
+        man = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "man", "ostrel-ctl.1.scd"),
+                   encoding="utf-8").read()
+        survey_man = man.split("\n*survey*", 1)[1].split("\n# ", 1)[0]
+        for key in STATION_KEYS + SUMMARY_KEYS:
+            assert re.search(r"\b%s\b" % key, page), "survey --help does not name the key " + key
+            assert "*%s*" % key in survey_man, "the man page does not name the key " + key
+        assert "\n      survey " in expect(scratch.ctl("--help"), 0).stdout
+
+
+def port_held():
+    """While another process holds the port, the survey does not start, as tune does not."""
+    with Scratch() as scratch:
+        log = start_sim(scratch)
+        holder = subprocess.Popen([sys.executable, "-c", ctl_test.GUI_STAND_IN,
+                                   os.path.join(scratch.prefix, "dosdevices", "com1")],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            assert holder.stdout.readline().strip() == "holding"
+            result = expect(scratch.ctl("survey", "--all", *SHORT), 1, "In use by ostrel-gui")
+            assert not result.stdout and tunes(log) == [], (result.stdout, tunes(log))
+        finally:
+            holder.kill()
+            holder.wait()
+
+
+if __name__ == "__main__":
+    ctl_test.CTL, ctl_test.SIM, scenario = sys.argv[1:4]
+    {
+        "ranks_near_stations": ranks_near_stations,
+        "off_air": off_air,
+        "sigint": lambda: stopped(signal.SIGINT, 130),
+        "sigterm": lambda: stopped(signal.SIGTERM, 143),
+        "no_answer": no_answer,
+        "usage": usage,
+        "port_held": port_held,
+    }[scenario]()
+    print("passed")
