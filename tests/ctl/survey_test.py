@@ -100,11 +100,13 @@ def ranks_near_stations():
 
 
 def off_air():
-    """Helgoland off the air: its row says "no lock"; the progress goes to a terminal."""
+    """Stations off the air: Helgoland's row says "no lock"; with Zeven off at 308.0 kHz, Groß Mohrdorf
+    there is heard as itself, and Zeven's tune hears Groß Mohrdorf. The progress goes to a terminal."""
     with Scratch() as scratch:
-        log = start_sim(scratch, "--off", "762")
+        # Helgoland wherever it sends; Zeven only at 308.0 kHz; 705 at 300.0 kHz, where it does not send.
+        log = start_sim(scratch, "--off", "762", "--off", "763@308.0", "--off", "705@300.0")
         controller, terminal = pty.openpty()
-        process = subprocess.Popen([ctl_test.CTL, "survey", "--near", HAMBURG, "--radius", "200", *SHORT],
+        process = subprocess.Popen([ctl_test.CTL, "survey", "--near", HAMBURG, "--radius", "250", *SHORT],
                                    env=scratch.env, stdout=subprocess.PIPE, stderr=terminal, text=True)
         os.close(terminal)
         output, _ = process.communicate(timeout=60)
@@ -119,13 +121,19 @@ def off_air():
             progress += chunk
         os.close(controller)
         assert process.returncode == 0, (process.returncode, output, progress)
-        rows = table_rows(output)
-        assert len(rows) == 2 and rows[0].split()[1] == "Zeven" and rows[1].split()[1] == "Helgoland", rows
-        assert " locked " in rows[0] and rows[0].split()[-1] == "763", rows[0]
-        assert " no lock " in rows[1] and rows[1].split()[-1] == "-", rows[1]
+        rows = {row.split()[1]: row for row in table_rows(output)}
+        assert list(rows) == ["Groß", "Blåvandshuk", "Zeven", "Helgoland"], list(rows)
+        assert " locked " in rows["Groß"] and rows["Groß"].split()[-1] == "761", rows["Groß"]
+        assert " locked " in rows["Blåvandshuk"] and rows["Blåvandshuk"].split()[-1] == "705", rows
+        assert " locked " in rows["Zeven"] and rows["Zeven"].endswith(" 761 (another station)"), rows["Zeven"]
+        assert " no lock " in rows["Helgoland"] and rows["Helgoland"].split()[-1] == "-", rows["Helgoland"]
         shown = progress.decode().replace("\r", "").splitlines()
-        assert re.fullmatch(r"\[1/2\] Zeven 308\.0 kHz: locked after \d\.\d s, SNR \d+; about \d+ s left", shown[0]), shown
-        assert re.fullmatch(r"\[2/2\] Helgoland 298\.5 kHz: no lock, SNR \d; done", shown[1]), shown
+        assert len(shown) == 4, shown
+        assert re.fullmatch(r"\[1/4\] Zeven 308\.0 kHz: locked after \d\.\d s, SNR \d+, heard station 761; about \d+ s left", shown[0]), shown
+        assert re.fullmatch(r"\[2/4\] Helgoland 298\.5 kHz: no lock, SNR \d; about \d+ s left", shown[1]), shown
+        assert re.fullmatch(r"\[3/4\] Groß Mohrdorf 308\.0 kHz: locked after \d\.\d s, SNR \d+; about \d+ s left",
+                            shown[2]), shown
+        assert re.fullmatch(r"\[4/4\] Blåvandshuk 290\.0 kHz: locked after .*; done", shown[3]), shown
         # Nothing saved: back to the receiver's own search, as Open Port tunes then.
         assert tunes(log)[-1] == "$GPMSK,,A,,A,1", tunes(log)
         # Without a terminal, nothing but the table.
