@@ -170,29 +170,9 @@ def no_answer():
         assert len(rows) == 3 and all(" no answer " in row for row in rows), rows
 
 
-USAGE_CASES = [
-    # legend, arguments, what stderr says
-    ("no choice of stations", ["survey"], "one of --near LAT,LON, --country C or --all"),
-    ("two choices", ["survey", "--all", "--country", "Germany"], "one of --near"),
-    ("radius without near", ["survey", "--all", "--radius", "50"], "--radius goes with --near"),
-    ("radius of zero", ["survey", "--near", HAMBURG, "--radius", "0"], "--radius takes km above 0"),
-    ("radius beyond half the earth", ["survey", "--near", HAMBURG, "--radius", "20041"], "up to 20040"),
-    ("radius that is no number", ["survey", "--near", HAMBURG, "--radius", "far"], "'far' is not"),
-    ("latitude beyond the pole", ["survey", "--near", "91,0"], "the latitude 91 is beyond 90"),
-    ("dwell of zero", ["survey", "--all", "--dwell", "0"], "--dwell takes"),
-    ("listen beyond a day", ["survey", "--all", "--listen", "86401"], "--listen takes"),
-    ("operand", ["survey", "--all", "Germany"], "unexpected 'Germany'"),
-    ("unknown option", ["survey", "--all", "--fast"], "unknown option '--fast'"),
-    ("not a port", ["--port", "COM10:", "survey", "--all"], "'COM10:' is not a port"),
-]
-
-
 def usage():
+    """Its usage errors are rows of ctl_test.py's table; here what else it refuses, and its keys named."""
     with Scratch() as scratch:
-        for legend, arguments, text in USAGE_CASES:
-            result = scratch.ctl(*arguments)
-            assert result.returncode == 2, "%s: exit %d, %s" % (legend, result.returncode, result.stderr)
-            assert text in result.stderr and not result.stdout, "%s: %r not in %r" % (legend, text, result.stderr)
         expect(scratch.ctl("survey", "--country", "Atlantis"), 3, "no station is a candidate")
         expect(scratch.ctl("survey", "--near", "0,-150", "--radius", "100"), 3, "no station is a candidate")
         expect(scratch.ctl("survey", "--country", "Germany"), 4, "the prefix %s does not exist" % scratch.prefix)
