@@ -47,8 +47,11 @@ EXIT STATUS
     0 done (also when standard output closes early, as with | head), 1 the
     receiver did not answer or the port failed (one line on standard error
     says why), 2 bad usage, or a site name that is not unique, 3 nothing
-    matched (sites: the filters match no site), 4 the prefix does not exist
-    and the command needs it (ports, or a COMn: port).
+    matched (sites: the filters match no site; survey: no station is a
+    candidate), 4 the prefix does not exist and the command needs it (ports,
+    or a COMn: port).
+
+    A survey stopped by SIGINT exits 130, by SIGTERM 143.
 )";
 
 const ctl::Command kCommands[] = {

@@ -72,8 +72,8 @@ EXIT STATUS
     0 the survey ran (also when nothing locked), 1 the port or the receiver
     failed (the reason on standard error), 2 bad usage, 3 no station is a
     candidate, 4 the prefix does not exist and PORT is a COMn: name.
-    After SIGINT it exits 130 and after SIGTERM 143, the stations surveyed
-    so far printed.
+    After SIGINT it exits 130, after SIGTERM 143 and after SIGHUP 129, the
+    stations surveyed so far printed.
 
 EXAMPLES
     ostrel-ctl survey --near 53.55,9.99 --radius 300
