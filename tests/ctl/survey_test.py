@@ -141,6 +141,21 @@ def off_air():
         assert quiet.stderr == "" and len(table_rows(quiet.stdout)) == 1, quiet
 
 
+def country():
+    """A country's stations, as the catalogue lists them, without distances; the receiver left as saved."""
+    with Scratch() as scratch:
+        log = start_sim(scratch)
+        with open(os.path.join(scratch.prefix, "registry.reg"), "w", encoding="utf-8") as out:
+            out.write(SAVED_HELGOLAND)
+        result = expect(scratch.ctl("survey", "--country", "kingdom of denmark", *SHORT, "--json", timeout=60), 0)
+        rows, summary = stations(result.stdout)
+        assert [row["beacon"] for row in rows] == ["Blåvandshuk", "Hammerodde", "Skagen"], rows
+        assert all(row["distance_km"] is None and row["locked"] and row["id_matches"] for row in rows), rows
+        assert summary["candidates"] == 3 and summary["locked"] == 3 and summary["restored"], summary
+        assert tunes(log) == ["$GPMSK,290.0,M,100,M,1", "$GPMSK,289.5,M,100,M,1", "$GPMSK,296.0,M,100,M,1",
+                              "$GPMSK,298.5,M,100,M,1"], tunes(log)
+
+
 def stopped(signal_number, status):
     """A stop in the middle: the stations done so far, the receiver tuned back, 128 + the signal."""
     with Scratch() as scratch:
@@ -207,6 +222,7 @@ if __name__ == "__main__":
     {
         "ranks_near_stations": ranks_near_stations,
         "off_air": off_air,
+        "country": country,
         "sigint": lambda: stopped(signal.SIGINT, 130),
         "sigterm": lambda: stopped(signal.SIGTERM, 143),
         "no_answer": no_answer,
