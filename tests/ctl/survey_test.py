@@ -28,7 +28,9 @@ SUMMARY_KEYS = ["type", "candidates", "surveyed", "answered", "locked", "best", 
 # Saved by the program: Helgoland by site, 298.50 kHz at 100 bps.
 SAVED_HELGOLAND = ('Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Korvex\\Ostrel]\n'
                    '"TuneMode"=dword:00000002\n"Frequency"=dword:0000749a\n"MSK"=dword:00000064\n')
-SHORT = ["--dwell", "1.5", "--listen", "1"]
+# The simulator locks 0.5 s after a tune and reports every second: a dwell of 2.5 s leaves room on
+# a loaded machine for the first report, the locked one, to come late.
+SHORT = ["--dwell", "2.5", "--listen", "1"]
 
 
 def start_sim(scratch, *args):
@@ -73,11 +75,12 @@ def ranks_near_stations():
         by_name = {row["beacon"]: row for row in rows}
         # The nearest German stations come first, locked on themselves.
         assert [row["beacon"] for row in rows[:2]] == ["Zeven", "Helgoland"], [row["beacon"] for row in rows[:4]]
+        assert by_name["Zeven"]["snr"] >= 20, by_name["Zeven"]  # strong within 100 km
         locked = [row for row in rows if row["locked"]]
         assert rows[:len(locked)] == locked, "locked stations are not all first"
         for row in rows:
             if row["distance_km"] < 400:
-                assert row["locked"] and 0 < row["seconds_to_lock"] <= 1.5, row
+                assert row["locked"] and 0 < row["seconds_to_lock"] <= 2.5, row
             if row["distance_km"] > 600:
                 assert not row["locked"] and row["heard_id"] is None and row["seconds_to_lock"] is None, row
             assert row["answered"] and row["snr"] is not None and row["strength"] is not None, row
