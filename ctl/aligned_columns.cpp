@@ -28,7 +28,8 @@ std::string AlignedLine(const std::vector<std::size_t>& widths, const TableCells
     std::string text;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         text += cells[i];
-        if (i + 1 < cells.size()) text += std::string(widths[i] - std::min(widths[i], ShownWidth(cells[i])) + kColumnGap, ' ');
+        const std::size_t padding = widths[i] - std::min(widths[i], ShownWidth(cells[i]));
+        if (i + 1 < cells.size()) text += std::string(padding + kColumnGap, ' ');
     }
     return text + "\n";
 }

@@ -72,8 +72,9 @@ std::string SurveyTable(const std::vector<StationSurvey>& ranked, bool withDista
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const StationSurvey& survey = ranked[i];
         const kvCBeaconSite& site = *survey.candidate.site;
-        TableCells cells = {std::to_string(i + 1), ShownText(Utf8(site.GetBeacon())), ShownText(Utf8(site.GetCountry())),
-                            Kilohertz(site.GetFrequency()), std::to_string(site.GetMskRate())};
+        TableCells cells = {std::to_string(i + 1), ShownText(Utf8(site.GetBeacon())),
+                            ShownText(Utf8(site.GetCountry())), Kilohertz(site.GetFrequency()),
+                            std::to_string(site.GetMskRate())};
         if (withDistance) cells.push_back(Number(survey.candidate.distanceKm, "%.0f"));
         cells.push_back(SurveyResultText(survey));
         cells.push_back(Number(survey.secondsToLock, "%.1f"));
@@ -122,8 +123,8 @@ std::string SurveyJsonLines(const std::vector<StationSurvey>& ranked, const Surv
     object["surveyed"] = ranked.size();
     object["answered"] = answered;
     object["locked"] = locked;
-    object["best"] = !ranked.empty() && ranked.front().locked ? nlohmann::ordered_json(Utf8(ranked.front().candidate.site->GetBeacon()))
-                                                                : nullptr;
+    const bool best = !ranked.empty() && ranked.front().locked;
+    object["best"] = best ? nlohmann::ordered_json(Utf8(ranked.front().candidate.site->GetBeacon())) : nullptr;
     object["dwell_s"] = summary.dwellSeconds;
     object["listen_s"] = summary.listenSeconds;
     object["seconds"] = Rounded(summary.seconds, 10.0);

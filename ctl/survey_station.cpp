@@ -37,11 +37,13 @@ SurveyStep FollowStatus(kvCBeaconReaderThread& reader, const kvSTuneRequest& tun
                         int stopFd, Take take) {
     for (;;) {
         kvSReceivedSentence reply;
-        const ReplyWaitOutcome outcome = AwaitQueuedReply(reader, kvEReceivedKind::kSignalStatus, deadline, stopFd, reply);
+        const ReplyWaitOutcome outcome =
+            AwaitQueuedReply(reader, kvEReceivedKind::kSignalStatus, deadline, stopFd, reply);
         if (outcome == ReplyWaitOutcome::TimedOut) return SurveyStep::Measured;
         if (outcome != ReplyWaitOutcome::Got) return StepOf(outcome);
         // A report of the tune before, or one with fields missing, is no reading of this one.
-        if (reply.complete && AtTune(reply.signalStatus, tune) && !take(reply.signalStatus)) return SurveyStep::Measured;
+        if (reply.complete && AtTune(reply.signalStatus, tune) && !take(reply.signalStatus))
+            return SurveyStep::Measured;
     }
 }
 

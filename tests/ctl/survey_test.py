@@ -13,7 +13,6 @@ import re
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ctl_test  # noqa: E402
@@ -132,7 +131,8 @@ def off_air():
         assert " no lock " in rows["Helgoland"] and rows["Helgoland"].split()[-1] == "-", rows["Helgoland"]
         shown = progress.decode().replace("\r", "").splitlines()
         assert len(shown) == 4, shown
-        assert re.fullmatch(r"\[1/4\] Zeven 308\.0 kHz: locked after \d\.\d s, SNR \d+, heard station 761; about \d+ s left", shown[0]), shown
+        assert re.fullmatch(r"\[1/4\] Zeven 308\.0 kHz: locked after \d\.\d s, SNR \d+, heard station 761; "
+                            r"about \d+ s left", shown[0]), shown
         assert re.fullmatch(r"\[2/4\] Helgoland 298\.5 kHz: no lock, SNR \d; about \d+ s left", shown[1]), shown
         assert re.fullmatch(r"\[3/4\] Groß Mohrdorf 308\.0 kHz: locked after \d\.\d s, SNR \d+; about \d+ s left",
                             shown[2]), shown
