@@ -188,6 +188,17 @@ def no_answer():
         assert len(rows) == 3 and all(" no answer " in row for row in rows), rows
 
 
+def receiver_goes_away():
+    """The line hangs up in the middle: exit 1 saying so, the stations done so far in the JSON."""
+    with Scratch() as scratch:
+        start_sim(scratch, "--disconnect-after", "4")
+        result = expect(scratch.ctl("survey", "--near", HAMBURG, "--radius", "800", *SHORT, "--json", timeout=60), 1,
+                        "the receiver went away (the line hung up)")
+        rows, summary = stations(result.stdout)
+        assert 1 <= len(rows) < summary["candidates"], (len(rows), summary)
+        assert summary["stopped_by"] == "failure" and not summary["restored"], summary
+
+
 def usage():
     """Its usage errors are rows of ctl_test.py's table; here what else it refuses, and its keys named."""
     with Scratch() as scratch:
@@ -229,6 +240,7 @@ if __name__ == "__main__":
         "sigint": lambda: stopped(signal.SIGINT, 130),
         "sigterm": lambda: stopped(signal.SIGTERM, 143),
         "no_answer": no_answer,
+        "receiver_goes_away": receiver_goes_away,
         "usage": usage,
         "port_held": port_held,
     }[scenario]()
