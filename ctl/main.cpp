@@ -25,6 +25,7 @@ SYNOPSIS
       catalogue [--json]
       tune auto | tune frequency KHZ RATE | tune site NAME [--country C] [--frequency KHZ] [--interval S]
       status [--json] [--follow] [--count N] [--timeout S]
+      survey --near LAT,LON [--radius KM] | --country C | --all [--dwell S] [--listen S] [--json]
     ostrel-ctl --help | --version
     ostrel-ctl COMMAND --help
 
@@ -46,8 +47,11 @@ EXIT STATUS
     0 done (also when standard output closes early, as with | head), 1 the
     receiver did not answer or the port failed (one line on standard error
     says why), 2 bad usage, or a site name that is not unique, 3 nothing
-    matched (sites: the filters match no site), 4 the prefix does not exist
-    and the command needs it (ports, or a COMn: port).
+    matched (sites: the filters match no site; survey: no station is a
+    candidate), 4 the prefix does not exist and the command needs it (ports,
+    or a COMn: port).
+
+    A survey stopped by SIGINT exits 130, by SIGTERM 143.
 )";
 
 const ctl::Command kCommands[] = {
@@ -56,6 +60,7 @@ const ctl::Command kCommands[] = {
     {"catalogue", ctl::RunCatalogue, ctl::kCatalogueHelp},
     {"tune", ctl::RunTune, ctl::kTuneHelp},
     {"status", ctl::RunStatus, ctl::kStatusHelp},
+    {"survey", ctl::RunSurvey, ctl::kSurveyHelp},
 };
 
 int BadUsage(const std::string& what) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "receiver/beacon_band.h"
+#include "sites/site_positions.h"
 
 namespace ctl {
 
@@ -12,16 +13,15 @@ inline constexpr double kMaxSeconds = 86400.0;  // a day
 inline constexpr unsigned kMaxInterval = 100;
 inline constexpr double kLowestKHz = kBandLowest / 100.0;
 inline constexpr double kHighestKHz = kBandHighest / 100.0;
-inline constexpr double kMaxLatitude = 90.0;
-inline constexpr double kMaxLongitude = 180.0;
-
-struct Position {
-    double latitude;   // degrees north, -90 to 90
-    double longitude;  // degrees east, -180 to 180
-};
-
-// text without the spaces at either end.
-std::string_view TrimmedSpaces(std::string_view text);
+// Positions, their distances and the decimals they are written in are the
+// sites' own.
+using sites::DistanceKm;
+using sites::kMaxLatitude;
+using sites::kMaxLongitude;
+using sites::ParsePosition;
+using sites::Position;
+using sites::SitePositions;
+using sites::TrimmedSpaces;
 
 // 1 to 1000000.
 bool ParseCount(std::string_view text, long& count);
@@ -29,8 +29,6 @@ bool ParseCount(std::string_view text, long& count);
 bool ParseSeconds(std::string_view text, double& seconds);
 // A status interval for the receiver: whole seconds 0 to 100.
 bool ParseInterval(std::string_view text, unsigned& seconds);
-// "53.55,9.99" or "53.55, 9.99": latitude, longitude in decimal degrees.
-bool ParsePosition(std::string_view text, Position& position);
 // A decimal number of kHz, any in the band the receiver tunes.
 bool ParseKilohertz(std::string_view text, double& kHz);
 // An MSK bit rate the receiver knows: 25, 50, 100 or 200.

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <cstring>
 #include <cwctype>
+#include <optional>
 
 #include "platform/kernel/text.h"
 #include "platform/storage/bounded_file.h"
@@ -33,16 +35,36 @@ std::wstring Comparable(const std::string& port) {
 
 bool PortChoice::SamePort() const { return Comparable(input) == Comparable(output); }
 
-std::string SavedSetting(const wchar_t* valueName, const std::string& fallback) {
+namespace {
+
+// The saved value, read without writing registry.reg; none when the file or
+// the value is missing or cannot be read.
+std::optional<kvRegistryEntry> SavedValue(const wchar_t* valueName) {
     std::string text;
     int error = 0;
     if (ReadBoundedFile(AT_FDCWD, PrefixRoot() + "/registry.reg", kLargestRegistryFile, false, text, error) !=
         kvEBoundedRead::Read)
-        return fallback;
+        return std::nullopt;
     kvRegistryDocument document;
     std::string problem;
-    if (!ParseRegistryFile(text, document, problem)) return fallback;
+    if (!ParseRegistryFile(text, document, problem)) return std::nullopt;
     const kvRegistryEntry* entry = FindRegistryValue(document, kSettingsPath, valueName);
+    if (!entry) return std::nullopt;
+    return *entry;
+}
+
+}  // namespace
+
+std::optional<DWORD> SavedNumber(const wchar_t* valueName) {
+    const std::optional<kvRegistryEntry> entry = SavedValue(valueName);
+    if (!entry || entry->type != REG_DWORD || entry->data.size() != sizeof(DWORD)) return std::nullopt;
+    DWORD value = 0;
+    std::memcpy(&value, entry->data.data(), sizeof value);
+    return value;
+}
+
+std::string SavedSetting(const wchar_t* valueName, const std::string& fallback) {
+    const std::optional<kvRegistryEntry> entry = SavedValue(valueName);
     if (!entry || entry->type != REG_SZ || entry->data.size() < sizeof(wchar_t)) return fallback;
     std::wstring value(reinterpret_cast<const wchar_t*>(entry->data.data()), entry->data.size() / sizeof(wchar_t));
     value.resize(value.find(L'\0') == std::wstring::npos ? value.size() : value.find(L'\0'));

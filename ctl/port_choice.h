@@ -7,9 +7,11 @@
 // A port is "COMn:" (the prefix's link) or a device path such as
 // /dev/ttyUSB0. The settings are read from registry.reg without writing it:
 // ostrel-ctl never creates the prefix or changes what the program saved.
+#include <optional>
 #include <string>
 
 #include "ctl/command.h"
+#include "platform/kernel/win_types.h"
 
 namespace ctl {
 
@@ -30,5 +32,7 @@ bool PreparePortName(const std::string& port, std::wstring& name, std::string& e
 
 // The saved text value of the program's settings key, or fallback.
 std::string SavedSetting(const wchar_t* valueName, const std::string& fallback);
+// The saved number (a DWORD) of the program's settings key, if there is one.
+std::optional<DWORD> SavedNumber(const wchar_t* valueName);
 
 }  // namespace ctl

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cwchar>
 
+#include "ctl/aligned_columns.h"
 #include "ctl/shown_text.h"
 #include "platform/kernel/text.h"
 
@@ -28,15 +28,8 @@ std::string StationIds(const WORD (&stationIds)[2]) {
     return ids;
 }
 
-// Columns shown on a terminal: wide characters count as they are drawn.
-std::size_t ShownWidth(const std::string& text) {
-    const std::wstring wide = Utf8ToWide(text);
-    const int width = wcswidth(wide.c_str(), wide.size());
-    return width < 0 ? wide.size() : static_cast<std::size_t>(width);
-}
-
-std::vector<std::string> TableCells(const ShownSite& site, bool withDistance) {
-    std::vector<std::string> cells = {ShownText(site.region), ShownText(site.country), ShownText(site.beacon),
+TableCells SiteCells(const ShownSite& site, bool withDistance) {
+    TableCells cells = {ShownText(site.region), ShownText(site.country), ShownText(site.beacon),
                                       Kilohertz(site.frequencyKHz), std::to_string(site.bitRate),
                                       StationIds(site.stationIds)};
     if (withDistance) {
@@ -90,22 +83,11 @@ void WriteSiteTable(std::size_t count, const std::function<ShownSite(std::size_t
                     const std::function<void(const std::string&)>& line) {
     std::vector<std::string> header = {"REGION", "COUNTRY", "BEACON", "KHZ", "BPS", "STATION IDS"};
     if (withDistance) header.push_back("KM");
-    std::vector<std::size_t> widths(header.size(), 0);
-    const auto widen = [&widths](const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], ShownWidth(cells[i]));
-    };
-    const auto write = [&widths, &line](const std::vector<std::string>& cells) {
-        std::string text;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            text += cells[i];
-            if (i + 1 < cells.size()) text += std::string(widths[i] - ShownWidth(cells[i]) + 2, ' ');
-        }
-        line(text + "\n");
-    };
-    widen(header);
-    for (std::size_t i = 0; i < count; ++i) widen(TableCells(site(i), withDistance));
-    write(header);
-    for (std::size_t i = 0; i < count; ++i) write(TableCells(site(i), withDistance));
+    std::vector<std::size_t> widths;
+    WidenColumns(widths, header);
+    for (std::size_t i = 0; i < count; ++i) WidenColumns(widths, SiteCells(site(i), withDistance));
+    line(AlignedLine(widths, header));
+    for (std::size_t i = 0; i < count; ++i) line(AlignedLine(widths, SiteCells(site(i), withDistance)));
 }
 
 std::string SiteTable(const std::vector<SiteRow>& rows, bool withDistance) {

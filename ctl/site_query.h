@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ctl/option_values.h"
-#include "ctl/site_positions.h"
+#include "sites/site_positions.h"
 #include "sites/site_catalogue.h"
 
 namespace ctl {

@@ -6,7 +6,7 @@
 // the copies compiled in (data_files.h).
 #include <string>
 
-#include "ctl/site_positions.h"
+#include "ctl/option_values.h"
 #include "sites/catalogue_about.h"
 #include "sites/site_catalogue.h"
 

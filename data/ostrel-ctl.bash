@@ -100,7 +100,7 @@ _ostrel_ctl() {
             _ostrel_ctl_names beacon "$cur" "${filters[@]}"
             return
             ;;
-        --near | --limit | --count | --timeout | --interval | --frequency)
+        --near | --limit | --count | --timeout | --interval | --frequency | --radius | --dwell | --listen)
             return
             ;;
     esac
@@ -110,7 +110,7 @@ _ostrel_ctl() {
     for ((i = 1; i < count - 1; i++)); do
         case ${_ostrel_ctl_words[i]} in
             --port | --output-port | --region | --country | --name | --near | --limit | --count | --timeout | \
-                --interval | --frequency) ((i++)) ;;
+                --interval | --frequency | --radius | --dwell | --listen) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then
@@ -126,7 +126,7 @@ _ostrel_ctl() {
 
     local words
     case $command in
-        "") words="ports sites catalogue tune status --port --output-port --help --version" ;;
+        "") words="ports sites catalogue tune status survey --port --output-port --help --version" ;;
         ports) words="--json --help" ;;
         sites) words="--region --country --name --near --limit --json --help" ;;
         catalogue) words="--json --help" ;;
@@ -146,6 +146,7 @@ _ostrel_ctl() {
             esac
             ;;
         status) words="--json --follow --count --timeout --help" ;;
+        survey) words="--near --radius --country --all --dwell --listen --json --help" ;;
         *) words="" ;;
     esac
     COMPREPLY=($(compgen -W "$words" -- "$cur"))

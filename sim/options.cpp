@@ -110,6 +110,23 @@ const OptionRow kOptionRows[] = {
          return IsPortName(o.commandPortName);
      },
      "a port name COM1: to COM9:"},
+    {"--position", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         sites::Position here{};
+         if (!sites::ParsePosition(v, here)) return false;
+         o.position = here;
+         return true;
+     },
+     "LAT,LON in degrees (latitude -90 to 90, longitude -180 to 180), such as 53.55,9.99"},
+    {"--off", nullptr,
+     [](SimOptions& o, std::string_view v) {
+         OffAir off;
+         if (!ParseOffAir(v, off)) return false;
+         o.offAir.push_back(off);
+         return true;
+     },
+     "a station identifier from 1 to 65535, or ID@KHZ"},
+    {"--command-log", nullptr, StoreText<&SimOptions::commandLog>, "a file"},
     {"--channel-field", &SimOptions::channelField, nullptr, ""},
     {"--silent", &SimOptions::silent, nullptr, ""},
     {"--garbage", &SimOptions::garbage, nullptr, ""},
@@ -208,6 +225,13 @@ const char* UsageText() {
            "  --command-port COMn:  read commands from a second terminal linked as that\n"
            "                        port; the first then carries only what the receiver\n"
            "                        sends (separate input and output ports)\n"
+           "  --position LAT,LON    stand there: each station with a known position is\n"
+           "                        heard as far away as it is (strong within 100 km,\n"
+           "                        no lock beyond about 500 km)\n"
+           "  --off ID[@KHZ]        take the stations with this identifier (only the one\n"
+           "                        at KHZ, when given) off the air; may be repeated\n"
+           "  --command-log FILE    append \"SECONDS LINE\" for each command line received\n"
+           "                        (SECONDS on the monotonic clock)\n"
            "  --help                show this text\n"
            "  --version             show the version\n"
            "\n"

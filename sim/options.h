@@ -1,7 +1,12 @@
 #pragma once
 // Command line of ostrel-sim.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "sim/off_air.h"
+#include "sites/site_positions.h"
 
 namespace sim {
 
@@ -30,6 +35,9 @@ struct SimOptions {
     int switchToId = 0;            // --switch-to ID; 0: never
     double switchAfter = 5.0;      // --switch-after S
     std::string commandPortName;   // --command-port COMn:, commands on a second terminal
+    std::optional<sites::Position> position;  // --position LAT,LON: signals fall with distance
+    std::vector<OffAir> offAir;    // --off ID[@KHZ], each time given
+    std::string commandLog;        // --command-log FILE
     bool help = false;             // --help
     bool version = false;          // --version
 };

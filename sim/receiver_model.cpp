@@ -40,8 +40,15 @@ std::string Whole(double value) { return std::to_string(static_cast<long>(std::l
 ReceiverModel::ReceiverModel(std::vector<Station> stationList, const ModelSettings& modelSettings,
                              std::uint64_t seed, Clock::time_point now)
     : stations(std::move(stationList)), settings(modelSettings), random(seed), preferredId(modelSettings.stationId) {
-    for (std::size_t i = 0; i < stations.size(); ++i)
-        levels.push_back({random.Between(kMinStrength, kMaxStrength), random.Between(kMinLockedSnr, kMaxLockedSnr)});
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        Level level{random.Between(kMinStrength, kMaxStrength), random.Between(kMinLockedSnr, kMaxLockedSnr)};
+        if (i < settings.signals.size()) {
+            const HeardSignal& signal = settings.signals[i];
+            if (!signal.fromSeed) level = {signal.strength, signal.signalToNoise};
+            level.heard = signal.heard;
+        }
+        levels.push_back(level);
+    }
     ReceiverCommand search;
     search.statusInterval = 0;
     Tune(search, now);
@@ -95,6 +102,7 @@ int ReceiverModel::ChooseStation() const {
             std::fabs(station.frequencyKHz - tuning.frequencyKHz) > kFrequencyToleranceKHz + 1e-9)
             continue;
         if (tuning.rateFixed && station.bitRate != tuning.bitRate) continue;
+        if (!levels[i].heard) continue;
         if (preferredId != 0 && station.stationId == preferredId) return static_cast<int>(i);
         if (best < 0 || levels[i].strength > levels[static_cast<std::size_t>(best)].strength)
             best = static_cast<int>(i);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/heard_signal.h"
 #include "sim/random_source.h"
 #include "sim/receiver_command.h"
 #include "sim/station_list.h"
@@ -48,6 +49,9 @@ struct ModelSettings {
     int switchToId = 0;         // a search moves on to this station; 0: never
     double switchAfterSeconds = 0.0;  // that long after the lock
     bool countStrength = false;  // strengths 10, 11 ... 99, 10 ... one per status
+    // In the stations' order; empty: every station heard at a level drawn
+    // from the seed. A station not heard is never locked on.
+    std::vector<HeardSignal> signals;
 };
 
 class ReceiverModel {
@@ -65,6 +69,7 @@ private:
     struct Level {
         int strength;
         int signalToNoise;
+        bool heard = true;
     };
     struct Reading {
         double strength;

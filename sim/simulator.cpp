@@ -32,6 +32,7 @@
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
 #include "sim/client_watch.h"
+#include "sim/command_log.h"
 #include "sim/line_assembler.h"
 #include "sim/line_pacer.h"
 #include "sim/nmea_text.h"
@@ -39,6 +40,7 @@
 #include "sim/pseudo_terminal.h"
 #include "sim/receiver_command.h"
 #include "sim/receiver_model.h"
+#include "sim/signal_by_distance.h"
 #include "sim/transmitter.h"
 
 namespace sim {
@@ -109,9 +111,9 @@ int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
     return static_cast<int>(std::min<long long>(wait, 60'000));
 }
 
-ModelSettings ModelSettingsOf(const SimOptions& options) {
+ModelSettings ModelSettingsOf(const SimOptions& options, const std::vector<Station>& stations, std::uint64_t seed) {
     return {options.searchSeconds, options.channelField, options.stationId, options.switchToId, options.switchAfter,
-            options.countStrength};
+            options.countStrength, HeardSignals(stations, options.position, options.offAir, seed)};
 }
 
 // A second terminal for commands: what the program writes to the receiver.
@@ -128,7 +130,7 @@ public:
         : terminal(pseudoTerminal),
           commands(commandLine),
           seed(ChooseSeed(options)),
-          model(std::move(stations), ModelSettingsOf(options), seed, Clock::now()),
+          model(stations, ModelSettingsOf(options, stations, seed), seed, Clock::now()),
           transmitter({options.silent, options.garbage, options.dropAcks, options.wrongChecksums},
                       seed ^ kNoiseStream),
           started(Clock::now()),
@@ -148,6 +150,8 @@ public:
                 std::fflush(statusLog);
             });
     }
+
+    void LogCommandsTo(CommandLog* log) { commandLog = log; }
 
     // FALSE when the line broke under us (someone hung the terminal up, or
     // poll itself failed).
@@ -243,6 +247,7 @@ private:
         if (count <= 0 || !obey) return;
         const Clock::time_point now = Clock::now();
         lines.Feed(bytes, static_cast<std::size_t>(count), [&](std::string_view line) {
+            if (commandLog) commandLog->Record(line);
             if (echo) {
                 transmitter.SendRaw(std::string(line) + "\r\n");
                 return;
@@ -271,6 +276,7 @@ private:
     LinePacer pacer;
     RandomSource lineNoise;
     int outputReader = OutputReaderWatch();
+    CommandLog* commandLog = nullptr;
 };
 
 }  // namespace
@@ -314,7 +320,10 @@ int RunSimulator(const SimOptions& options) {
             return Fail(error);
     }
 
+    CommandLog commandLog;
+    if (!options.commandLog.empty() && !commandLog.Open(options.commandLog, error)) return Fail(error);
     Simulator simulator(options, std::move(stations), terminal, statusLog.get(), commandLine.get());
+    simulator.LogCommandsTo(&commandLog);
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);
     if (!simulator.Run(stops, clients)) return Fail("lost the terminal " + terminal.SlavePath() + " (hung up by someone else)");

@@ -20,7 +20,8 @@ void ReadStations(kvCFile& file, std::vector<Station>& stations) {
         kvCBeaconSite site;
         const bool more = site.ReadRecord(file) != FALSE;
         if (site.GetMskRate() != 0)
-            stations.push_back({site.GetFrequency(), site.GetMskRate(), site.GetStationId()});
+            stations.push_back({site.GetFrequency(), site.GetMskRate(), site.GetStationId(),
+                                site.GetCountry() ? site.GetCountry() : L"", site.GetBeacon() ? site.GetBeacon() : L""});
         if (!more) return;
     }
 }

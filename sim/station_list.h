@@ -10,6 +10,8 @@ struct Station {
     double frequencyKHz = 0.0;
     int bitRate = 0;
     int stationId = 0;
+    std::wstring country;  // where it is, for --position
+    std::wstring beacon;
 };
 
 // The sites of a site file on the host (records with a rate of 0 are not

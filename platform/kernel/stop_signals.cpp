@@ -32,9 +32,10 @@ bool kvCStopSignals::Install(std::string& error) {
     return true;
 }
 
-bool kvCStopSignals::Arrived() {
+int kvCStopSignals::TakeSignal() {
     signalfd_siginfo info;
-    bool arrived = false;
-    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) arrived = true;
-    return arrived;
+    int first = 0;
+    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        if (first == 0) first = static_cast<int>(info.ssi_signo);
+    return first;
 }

@@ -14,7 +14,10 @@ public:
     bool Install(std::string& error);
     int Fd() const { return fd; }
     // TRUE when a stop signal has arrived (consumes it).
-    bool Arrived();
+    bool Arrived() { return TakeSignal() != 0; }
+    // The first stop signal that arrived (SIGINT, say), 0 for none; consumes
+    // every one waiting.
+    int TakeSignal();
 
 private:
     int fd = -1;

@@ -169,6 +169,18 @@ USAGE_CASES = [
     ("timeout beyond a day", ["status", "--timeout", "86401"], "up to 86400 (a day); 86401 is too large"),
     ("not a port name", ["--port", "COM10:", "status"], "'COM10:' is not a port"),
     ("bare device name", ["--port", "ttyUSB0", "tune", "auto"], "'ttyUSB0' is not a port"),
+    ("survey: no choice of stations", ["survey"], "one of --near LAT,LON, --country C or --all"),
+    ("survey: two choices", ["survey", "--all", "--country", "Germany"], "one of --near"),
+    ("survey: radius without near", ["survey", "--all", "--radius", "50"], "--radius goes with --near"),
+    ("survey: radius of zero", ["survey", "--near", "53.55,9.99", "--radius", "0"], "--radius takes km above 0"),
+    ("survey: radius beyond half the earth", ["survey", "--near", "53.55,9.99", "--radius", "20041"], "up to 20040"),
+    ("survey: radius that is no number", ["survey", "--near", "53.55,9.99", "--radius", "far"], "'far' is not"),
+    ("survey: latitude beyond the pole", ["survey", "--near", "91,0"], "the latitude 91 is beyond 90"),
+    ("survey: dwell of zero", ["survey", "--all", "--dwell", "0"], "--dwell takes"),
+    ("survey: listen beyond a day", ["survey", "--all", "--listen", "86401"], "--listen takes"),
+    ("survey: operand", ["survey", "--all", "Germany"], "unexpected 'Germany'"),
+    ("survey: unknown option", ["survey", "--all", "--fast"], "unknown option '--fast'"),
+    ("survey: not a port", ["--port", "COM10:", "survey", "--all"], "'COM10:' is not a port"),
 ]
 
 

@@ -7,8 +7,9 @@
 
 #include "ctl/option_problems.h"
 #include "ctl/option_values.h"
-#include "ctl/site_positions.h"
+#include "sites/site_positions.h"
 #include "ctl/status_reading.h"
+#include "ctl/survey_options.h"
 #include "platform/kernel/name_fold.h"
 #include "platform/kernel/text.h"
 
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ctl::ParsePosition(text, position)) (void)ctl::DistanceKm(position, {0.0, 0.0});
     double kHz = 0.0;
     (void)ctl::ParseKilohertz(text, kHz);
+    double km = 0.0;
+    (void)ctl::ParseRadius(text, km);  // survey --radius
     // What a refused value is told, for any value.
     for (auto problem : {ctl::CountProblem, ctl::SecondsProblem, ctl::IntervalProblem, ctl::PositionProblem})
         (void)problem("--option", text);

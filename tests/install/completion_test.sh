@@ -52,7 +52,7 @@ while IFS='|' read -r legend line expected; do
     failures=$((failures + 1))
   fi
 done <<'CASES'
-commands|ostrel-ctl |--help --output-port --port --version catalogue ports sites status tune
+commands|ostrel-ctl |--help --output-port --port --version catalogue ports sites status survey tune
 a command by its start|ostrel-ctl st|status
 sites options|ostrel-ctl sites --|--country --help --json --limit --name --near --region
 catalogue options|ostrel-ctl catalogue --|--help --json
@@ -62,6 +62,9 @@ after a port option|ostrel-ctl --port COM1: tune s|site
 tune site options|ostrel-ctl tune site Helgoland --|--country --frequency --interval
 tune auto options|ostrel-ctl tune auto |--interval
 status options|ostrel-ctl status --f|--follow
+survey options|ostrel-ctl survey --|--all --country --dwell --help --json --listen --near --radius
+no words for a dwell|ostrel-ctl survey --near 53.55,9.99 --dwell |
+countries to survey|ostrel-ctl survey --country Ger|Germany
 ports of the prefix, dangling ones too|ostrel-ctl --port COM|COM2: COM5:
 a command after a port|ostrel-ctl --port COM1: st|status
 an output port after a port|ostrel-ctl --port COM2: --output-port COM|COM2: COM5:

@@ -8,7 +8,7 @@
 
 #include "status/status_json.h"
 #include "ctl/option_values.h"
-#include "ctl/site_positions.h"
+#include "sites/site_positions.h"
 #include "ctl/status_reading.h"
 #include "data/bundled_catalogue.h"
 #include "data/bundled_site_positions.h"

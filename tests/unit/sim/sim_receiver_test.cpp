@@ -613,11 +613,12 @@ TEST(SimCommandLine, HelpListsEveryOptionAndUnknownOptionsFail) {
                                "--silent", "--garbage", "--drop-acks", "--echo", "--disconnect-after", "--silent-after",
                                "--wrong-checksums", "--noise-after", "--noise-seconds", "--burst-after",
                                "--fill-line", "--count-strength", "--status-log", "--station", "--switch-to",
-                               "--switch-after", "--command-port", "--help"})
+                               "--switch-after", "--command-port", "--position", "--off", "--command-log", "--help"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 
     for (const char* bad : {"--bogus", "--port COM0:", "--search-seconds soon", "--seed", "--station 0",
-                            "--station 65536", "--switch-to x", "--command-port COM10:"}) {
+                            "--station 65536", "--switch-to x", "--command-port COM10:", "--position 91,0",
+                            "--position 53.55", "--off 0", "--off 762@", "--off x@298.5", "--command-log="}) {
         EXPECT_EQ(RunForOutput(bad, exitCode), "") << bad;
         EXPECT_EQ(exitCode, 2) << bad;
     }

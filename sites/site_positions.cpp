@@ -1,4 +1,4 @@
-#include "ctl/site_positions.h"
+#include "sites/site_positions.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include "platform/kernel/text.h"
 
-namespace ctl {
+namespace sites {
 
 namespace {
 
@@ -29,6 +29,35 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 }  // namespace
+
+std::string_view TrimmedSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool ParseDecimal(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double parsed = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+bool ParsePosition(std::string_view text, Position& position) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    Position value{};
+    // Map sites copy "53.55, 9.99": spaces round the comma are no fault.
+    if (!ParseDecimal(TrimmedSpaces(text.substr(0, comma)), value.latitude) ||
+        !ParseDecimal(TrimmedSpaces(text.substr(comma + 1)), value.longitude))
+        return false;
+    if (std::fabs(value.latitude) > kMaxLatitude || std::fabs(value.longitude) > kMaxLongitude) return false;
+    position = value;
+    return true;
+}
 
 void SitePositions::Load(std::string_view tsv) {
     while (!tsv.empty()) {
@@ -65,5 +94,5 @@ double DistanceKm(const Position& from, const Position& to) {
     return 2.0 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
-}  // namespace ctl
+}  // namespace sites
 
