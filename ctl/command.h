@@ -31,11 +31,13 @@ int RunSites(const GlobalOptions& global, int argc, char** argv);
 int RunCatalogue(const GlobalOptions& global, int argc, char** argv);
 int RunTune(const GlobalOptions& global, int argc, char** argv);
 int RunStatus(const GlobalOptions& global, int argc, char** argv);
+int RunCapture(const GlobalOptions& global, int argc, char** argv);
 
 extern const char kPortsHelp[];
 extern const char kSitesHelp[];
 extern const char kCatalogueHelp[];
 extern const char kTuneHelp[];
 extern const char kStatusHelp[];
+extern const char kCaptureHelp[];
 
 }  // namespace ctl

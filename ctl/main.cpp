@@ -24,7 +24,8 @@ SYNOPSIS
       sites [--region R] [--country C] [--name TEXT] [--near LAT,LON] [--limit N] [--json]
       catalogue [--json]
       tune auto | tune frequency KHZ RATE | tune site NAME [--country C] [--frequency KHZ] [--interval S]
-      status [--json] [--follow] [--count N] [--timeout S]
+      status [--json | --csv] [--follow] [--count N] [--timeout S]
+      capture [--seconds N] [--output FILE]
     ostrel-ctl --help | --version
     ostrel-ctl COMMAND --help
 
@@ -56,6 +57,7 @@ const ctl::Command kCommands[] = {
     {"catalogue", ctl::RunCatalogue, ctl::kCatalogueHelp},
     {"tune", ctl::RunTune, ctl::kTuneHelp},
     {"status", ctl::RunStatus, ctl::kStatusHelp},
+    {"capture", ctl::RunCapture, ctl::kCaptureHelp},
 };
 
 int BadUsage(const std::string& what) {
