@@ -30,6 +30,11 @@ struct SimOptions {
     int switchToId = 0;            // --switch-to ID; 0: never
     double switchAfter = 5.0;      // --switch-after S
     std::string commandPortName;   // --command-port COMn:, commands on a second terminal
+    double fadeAfter = 0.0;        // --fade-after S; 0: never
+    double fadeSeconds = 10.0;     // --fade-seconds S
+    std::string replayFile;        // --replay FILE: a capture played back
+    double replaySpeed = 1.0;      // --speed X
+    bool replayLoop = false;       // --loop
     bool help = false;             // --help
     bool version = false;          // --version
 };
