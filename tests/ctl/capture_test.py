@@ -8,6 +8,8 @@ capture of ostrel-sim played back giving the readings it recorded.
 
 import csv
 import io
+import itertools
+import json
 import os
 import re
 import shutil
@@ -132,6 +134,34 @@ def capture_replayed():
             assert usage.returncode == 2 and usage.stderr.count("\n") == 1, (arguments, usage.stderr)
 
 
+def sim_fade():
+    """--fade-after: the lock goes while the reports go on, on the same
+    frequency, and comes back after --fade-seconds."""
+    with Scratch() as scratch:
+        scratch.make_prefix(ctl_test.SITE_FILE)
+        scratch.sim("--port", "COM1:", "--sites", os.path.join(scratch.prefix, "MyDevice", "DGPSSites.csv"),
+                    "--fade-after", "8", "--fade-seconds", "3")
+        expect(scratch.ctl("tune", "site", "Zeven"), 0)
+        readings = []
+        follow = subprocess.Popen([ctl_test.CTL, "status", "--json", "--follow"], env=scratch.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            # Until the lock has gone and come back, or 30 reports.
+            while len(readings) < 30:
+                readings.append(json.loads(follow.stdout.readline()))
+                locks = [value for value, _ in itertools.groupby(r["locked"] for r in readings)]
+                if locks[-3:] == [True, False, True]:
+                    break
+        finally:
+            follow.send_signal(signal.SIGTERM)
+            follow.communicate(timeout=30)
+        assert locks[-3:] == [True, False, True], readings
+        faded = [r for r in readings if not r["locked"]]
+        assert 2 <= len(faded) <= 4, readings
+        assert all(r["snr"] < 7 and r["frequency_khz"] == 308.0 and r["station"] is None for r in faded), faded
+        assert readings[-1]["station"] == "Zeven", readings[-1]
+
+
 def help_pages():
     with Scratch() as scratch:
         page = expect(scratch.ctl("capture", "--help"), 0).stdout
@@ -151,5 +181,6 @@ if __name__ == "__main__":
         "capture_wire": capture_wire,
         "capture_replayed": capture_replayed,
         "help_pages": help_pages,
+        "sim_fade": sim_fade,
     }[scenario]()
     print("passed")
