@@ -8,6 +8,7 @@
 #include "ctl/option_problems.h"
 #include "ctl/option_values.h"
 #include "ctl/site_positions.h"
+#include "ctl/status_csv.h"
 #include "ctl/status_reading.h"
 #include "platform/kernel/name_fold.h"
 #include "platform/kernel/text.h"
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctl::StatusReading reading;
     std::string error;
     if (ctl::FromJson(text, reading, error)) (void)ctl::FormatReading(reading, true), (void)ctl::ToText(reading);
+    if (ctl::FromJson(text, reading, error)) (void)ctl::CsvRecord(reading);
     ctl::SitePositions positions;
     positions.Load(text);
     ctl::Position position{};
