@@ -80,7 +80,10 @@ struct CaptureOptions {
     std::string output;    // empty: standard output
 };
 
-enum class Ending { TimeUp, Stopped, HungUp, OutputFailed };
+// OutputClosed: the reader of a pipe went away (| head), a normal end.
+enum class Ending { TimeUp, Stopped, HungUp, OutputFailed, OutputClosed };
+
+bool OutputGone(Ending ending) { return ending == Ending::OutputFailed || ending == Ending::OutputClosed; }
 
 const char* ReasonOf(Ending ending) {
     switch (ending) {
@@ -91,6 +94,7 @@ const char* ReasonOf(Ending ending) {
         case Ending::HungUp:
             return capture::kHungUp;
         case Ending::OutputFailed:
+        case Ending::OutputClosed:
             break;
     }
     return "output failed";
@@ -141,8 +145,10 @@ Ending Record(CaptureRecorder& recorder, CaptureOutput& output, const CaptureOpt
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - WaitClock::now());
             timeout = static_cast<int>(std::max<long long>(0, left.count()));
         }
-        pollfd watched[] = {{stops.Fd(), POLLIN, 0}, {recorder.WakeFd(), POLLIN, 0}};
-        if (::poll(watched, 2, timeout) < 0 && errno != EINTR) return Ending::Stopped;
+        // The output with no events asked: a pipe whose reader went away still says so.
+        pollfd watched[] = {{stops.Fd(), POLLIN, 0}, {recorder.WakeFd(), POLLIN, 0}, {fileno(output.Stream()), 0, 0}};
+        if (::poll(watched, 3, timeout) < 0 && errno != EINTR) return Ending::Stopped;
+        if (watched[2].revents & POLLERR) return Ending::OutputClosed;
         if (!output.Write(recorder.Take(), stops.Fd())) return Ending::OutputFailed;
         if (watched[0].revents & POLLIN) return Ending::Stopped;
         if (recorder.Lost()) return Ending::HungUp;
@@ -158,6 +164,7 @@ std::string Summary(const CaptureRecorder& recorder, const std::string& port, co
 }
 
 int Outcome(Ending ending, const CaptureRecorder& recorder, const std::string& port, const std::string& path) {
+    if (ending == Ending::OutputClosed) return kDone;
     if (ending == Ending::OutputFailed)
         return path.empty() ? OutputFailed() : Failure("cannot write " + path + ": " + std::strerror(errno));
     if (ending == Ending::HungUp) return Failure(OnPort(port, "the receiver went away (the line hung up)"));
@@ -209,12 +216,12 @@ int RunCapture(const GlobalOptions& global, int argc, char** argv) {
         ending = Record(recorder, output, options, stops, started);
     }
     session.Reader().PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
-    if (ending != Ending::OutputFailed) {
+    if (!OutputGone(ending)) {
         const std::string rest = recorder.Take() + capture::EndLine(recorder.SecondsSinceStart(), ReasonOf(ending));
         if (!output.Write(rest, stops.Fd()) || !output.Close()) ending = Ending::OutputFailed;
     }
     session.Session().RemoveObserver(&recorder);
-    if (ending != Ending::OutputFailed && !options.output.empty() && recorder.Bytes() > 0)
+    if (!OutputGone(ending) && !options.output.empty() && recorder.Bytes() > 0)
         std::fputs(Summary(recorder, ports.input, options.output).c_str(), stdout);
     return Outcome(ending, recorder, ports.input, options.output);
 }

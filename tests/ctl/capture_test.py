@@ -94,6 +94,34 @@ def capture_wire():
         assert re.search(r"\n# end: \d+\.\d{3} stopped\n$", lines), lines
 
 
+def capture_ends():
+    """How a capture ends besides its time: nothing sent, the line hung up,
+    a reader that goes away."""
+    with Scratch() as scratch:
+        peer = Peer()
+        quiet = expect(scratch.ctl("--port", peer.path, "capture", "--seconds", "1"), 1, "the receiver sent nothing in")
+        assert quiet.stdout.startswith("# ostrel capture 1\n") and " time up\n" in quiet.stdout, quiet.stdout
+        peer.read_until(b"$PCSI,1,0\r\n")
+        os.close(peer.master)
+
+        scratch.make_prefix()
+        scratch.sim("--port", "COM1:", "--disconnect-after", "3")
+        expect(scratch.ctl("tune", "auto"), 0)
+        path = os.path.join(scratch.root, "hangup.capture")
+        expect(scratch.ctl("capture", "--output", path), 1, "COM1: the receiver went away (the line hung up)")
+        text = open(path, encoding="ascii").read()
+        assert "$CRMSS," in text and re.search(r"\n# end: \d+\.\d{3} hung up\n$", text), text
+
+        # A reader that goes away (| head) is a normal end, and the full status is withdrawn.
+        peer = Peer()
+        head = subprocess.run("'%s' --port '%s' capture | head -1" % (ctl_test.CTL, peer.path), shell=True,
+                              env=scratch.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=30)
+        assert head.returncode == 0 and head.stdout == "# ostrel capture 1\n", (head.stdout, head.stderr)
+        peer.read_until(b"$PCSI,1,0\r\n")
+        os.close(peer.master)
+
+
 def capture_replayed():
     """A capture of ostrel-sim, played back: the readings it recorded, in
     order, tunes acknowledged, and again and again with --loop."""
@@ -180,6 +208,7 @@ if __name__ == "__main__":
         "status_csv": status_csv,
         "capture_wire": capture_wire,
         "capture_replayed": capture_replayed,
+        "capture_ends": capture_ends,
         "help_pages": help_pages,
         "sim_fade": sim_fade,
     }[scenario]()
