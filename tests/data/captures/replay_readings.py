@@ -14,9 +14,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SITES = os.path.join(HERE, "sites.csv")
-# Played at twice the speed; a silence of this long ends the readings.
-SPEED = "2"
-TIMEOUT = "3"
+# Played at the recorded speed, so a loaded machine has a second for each
+# report; a silence this long (longer than any within a capture) ends them.
+SPEED = "1"
+TIMEOUT = "6"
 
 # name: the simulator's fault options, how long the capture runs, and how
 # status ends on its replay (exit status, what standard error says).
