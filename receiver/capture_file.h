@@ -1,6 +1,6 @@
 #pragma once
 // A capture: every byte a receiver sent, with when it came, as text that
-// survives being pasted into an e-mail or an issue.
+// survives being pasted into an e-mail or a bug report.
 //
 //   # ostrel capture 1
 //   # date: 2026-12-25T08:40:00.120+00:00
