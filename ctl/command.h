@@ -32,6 +32,7 @@ int RunCatalogue(const GlobalOptions& global, int argc, char** argv);
 int RunTune(const GlobalOptions& global, int argc, char** argv);
 int RunStatus(const GlobalOptions& global, int argc, char** argv);
 int RunSurvey(const GlobalOptions& global, int argc, char** argv);
+int RunCapture(const GlobalOptions& global, int argc, char** argv);
 
 extern const char kPortsHelp[];
 extern const char kSitesHelp[];
@@ -39,5 +40,6 @@ extern const char kCatalogueHelp[];
 extern const char kTuneHelp[];
 extern const char kStatusHelp[];
 extern const char kSurveyHelp[];
+extern const char kCaptureHelp[];
 
 }  // namespace ctl

@@ -24,8 +24,9 @@ SYNOPSIS
       sites [--region R] [--country C] [--name TEXT] [--near LAT,LON] [--limit N] [--json]
       catalogue [--json]
       tune auto | tune frequency KHZ RATE | tune site NAME [--country C] [--frequency KHZ] [--interval S]
-      status [--json] [--follow] [--count N] [--timeout S]
+      status [--json | --csv] [--follow] [--count N] [--timeout S]
       survey --near LAT,LON [--radius KM] | --country C | --all [--dwell S] [--listen S] [--json]
+      capture [--seconds N] [--output FILE]
     ostrel-ctl --help | --version
     ostrel-ctl COMMAND --help
 
@@ -61,6 +62,7 @@ const ctl::Command kCommands[] = {
     {"tune", ctl::RunTune, ctl::kTuneHelp},
     {"status", ctl::RunStatus, ctl::kStatusHelp},
     {"survey", ctl::RunSurvey, ctl::kSurveyHelp},
+    {"capture", ctl::RunCapture, ctl::kCaptureHelp},
 };
 
 int BadUsage(const std::string& what) {

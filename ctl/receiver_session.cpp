@@ -5,7 +5,9 @@
 
 namespace ctl {
 
-bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
+bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) { return Open(ports, reason, {}); }
+
+bool ReceiverSession::Open(const PortChoice& ports, std::string& reason, std::function<void(const BYTE*, DWORD)> tap) {
     inputName = ports.input;
     inUse = false;
     holder.reset();
@@ -31,6 +33,7 @@ bool ReceiverSession::Open(const PortChoice& ports, std::string& reason) {
     // is assembling.
     session->readerThread.AttachReceiver(&session->receiver);
     session->readerThread.DiscardInput();
+    session->readerThread.SetReceivedBytesTap(std::move(tap));
     session->StartReader();
     return true;
 }

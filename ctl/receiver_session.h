@@ -4,6 +4,7 @@
 // chose, what waited in the line dropped. Every command and reply wait goes
 // through the session, as in the program. Nothing of the prefix is created:
 // a device path works without one.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ public:
     // Opens the chosen ports and starts the reader. False, with the reason in
     // one line ("COM1: In use by ostrel (process 1234)."), when a port fails.
     bool Open(const PortChoice& ports, std::string& reason);
+    // The same, with every chunk the reader reads handed to tap first.
+    bool Open(const PortChoice& ports, std::string& reason, std::function<void(const BYTE*, DWORD)> tap);
     // True when the last Open failed because another process holds the port.
     bool PortInUse() const { return inUse; }
     // Whether what holds it may be the program, which publishes its status

@@ -23,6 +23,7 @@
 #include "ctl/reply_wait.h"
 #include "ctl/site_output.h"
 #include "ctl/site_source.h"
+#include "ctl/status_csv.h"
 #include "platform/kernel/stop_signals.h"
 #include "platform/kernel/wall_clock.h"
 #include "sites/site_choice.h"
@@ -33,7 +34,7 @@ const char kStatusHelp[] = R"(NAME
     ostrel-ctl status - read the receiver's signal status
 
 SYNOPSIS
-    ostrel-ctl [--port PORT] [--output-port PORT] status [--json] [--follow]
+    ostrel-ctl [--port PORT] [--output-port PORT] status [--json | --csv] [--follow]
                                                    [--count N] [--timeout S]
 
 DESCRIPTION
@@ -61,6 +62,11 @@ OPTIONS
                  station_from ("receiver", "site" or null: where the name
                  came from), port and schema (1); a published reading adds
                  "source": "ostrel"
+    --csv        a header line (time,station,station_id,frequency_khz,
+                 bit_rate,locked,strength,snr,station_from: the JSON keys),
+                 then one line per reading with the JSON's values, numbers
+                 with a decimal point whatever the locale, null as an empty
+                 field, quoted as RFC 4180 says; not with --json
     --follow     print each report as it comes, until interrupted
     --count N    stop after N readings (with or without --follow), 1 to
                  1000000
@@ -77,16 +83,19 @@ EXIT STATUS
 EXAMPLES
     ostrel-ctl status
     ostrel-ctl status --json --follow | jq -r '[.time, .snr] | @csv'
+    ostrel-ctl status --follow --csv > signal.csv
 )";
 
 namespace {
 
 constexpr double kDefaultTimeout = 5.0;
 
-constexpr OptionRule kOptions[] = {{"json", false}, {"follow", false}, {"count", true}, {"timeout", true}};
+constexpr OptionRule kOptions[] = {{"json", false}, {"csv", false}, {"follow", false}, {"count", true}, {"timeout", true}};
+
+enum class ReadingForm { Text, Json, Csv };
 
 struct StatusOptions {
-    bool json = false;
+    ReadingForm form = ReadingForm::Text;
     long count = 1;  // readings to print; 0 for no end
     double timeout = kDefaultTimeout;
 };
@@ -94,9 +103,10 @@ struct StatusOptions {
 // Prints one reading; false when standard output is gone. A stop signal
 // while the output has no room (a reader that does not read) drops the
 // reading instead of waiting in write, and the next wait ends on the signal.
-bool Print(const StatusReading& reading, bool json, int stopFd) {
+bool Print(const StatusReading& reading, ReadingForm form, int stopFd) {
     if (!AwaitRoomToWrite(fileno(stdout), stopFd)) return true;
-    return std::fputs(FormatReading(reading, json).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    const std::string line = form == ReadingForm::Csv ? CsvRecord(reading) : FormatReading(reading, form == ReadingForm::Json);
+    return std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
 }
 
 // The station a locked reading hears: its identifier from the full status
@@ -210,7 +220,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         reading.bitRate = rate;
         reading.port = session.InputPort();
         namer.Name(reading);
-        if (!Print(reading, options.json, stops.Fd())) {
+        if (!Print(reading, options.form, stops.Fd())) {
             status = OutputFailed();  // a closed pipe ends as SIGTERM does
             break;
         }
@@ -247,7 +257,7 @@ int ReadPublished(const ReceiverSession& session, const std::string& inUse, cons
     if (options.count != 1 && !watch.Start(file->directory, error)) return Failure(error);
     StatusReading reading;
     if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
-    if (!Print(reading, options.json, stops.Fd())) return OutputFailed();
+    if (!Print(reading, options.form, stops.Fd())) return OutputFailed();
     // The file may be replaced more often than the program reads the
     // receiver, and a replacement may be seen after its reading was read:
     // a reading is printed once, by its time.
@@ -267,7 +277,7 @@ int ReadPublished(const ReceiverSession& session, const std::string& inUse, cons
         }
         if (!ReadPublishedStatus(file->path, reading, error)) return Failure(error);
         if (reading.time == printedTime) continue;
-        if (!Print(reading, options.json, stops.Fd())) return OutputFailed();
+        if (!Print(reading, options.form, stops.Fd())) return OutputFailed();
         printedTime = reading.time;
         ++printed;
     }
@@ -285,7 +295,12 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     bool follow = false;
     std::optional<long> count;
     for (const auto& [name, value] : line.options) {
-        if (name == "json") options.json = true;
+        if (name == "json" || name == "csv") {
+            const ReadingForm form = name == "json" ? ReadingForm::Json : ReadingForm::Csv;
+            if (options.form != ReadingForm::Text && options.form != form)
+                return UsageError("status", "--json and --csv are two forms of output: give one");
+            options.form = form;
+        }
         if (name == "follow") follow = true;
         if (name == "count") {
             long n = 0;
@@ -304,6 +319,8 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     const PortChoice ports = ChoosePorts(global);
     if (!CheckPortNames(ports, error)) return UsageError("status", error);
     if (const int status = RefuseMissingPrefix(ports); status != kGoOn) return status;
+    if (options.form == ReadingForm::Csv && (std::fputs(CsvHeader().c_str(), stdout) < 0 || std::fflush(stdout) != 0))
+        return OutputFailed();
     if (!session.Open(ports, error)) {
         if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(session, error, options, stops);
         return Failure(error);

@@ -100,7 +100,11 @@ _ostrel_ctl() {
             _ostrel_ctl_names beacon "$cur" "${filters[@]}"
             return
             ;;
-        --near | --limit | --count | --timeout | --interval | --frequency | --radius | --dwell | --listen)
+        --near | --limit | --count | --timeout | --interval | --frequency | --radius | --dwell | --listen | --seconds)
+            return
+            ;;
+        --output)
+            COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
     esac
@@ -110,7 +114,7 @@ _ostrel_ctl() {
     for ((i = 1; i < count - 1; i++)); do
         case ${_ostrel_ctl_words[i]} in
             --port | --output-port | --region | --country | --name | --near | --limit | --count | --timeout | \
-                --interval | --frequency | --radius | --dwell | --listen) ((i++)) ;;
+                --interval | --frequency | --radius | --dwell | --listen | --seconds | --output) ((i++)) ;;
             -*) ;;
             *)
                 if [[ -z $command ]]; then
@@ -126,7 +130,7 @@ _ostrel_ctl() {
 
     local words
     case $command in
-        "") words="ports sites catalogue tune status survey --port --output-port --help --version" ;;
+        "") words="ports sites catalogue tune status survey capture --port --output-port --help --version" ;;
         ports) words="--json --help" ;;
         sites) words="--region --country --name --near --limit --json --help" ;;
         catalogue) words="--json --help" ;;
@@ -145,8 +149,9 @@ _ostrel_ctl() {
                 *) words="" ;;
             esac
             ;;
-        status) words="--json --follow --count --timeout --help" ;;
+        status) words="--json --csv --follow --count --timeout --help" ;;
         survey) words="--near --radius --country --all --dwell --listen --json --help" ;;
+        capture) words="--seconds --output --help" ;;
         *) words="" ;;
     esac
     COMPREPLY=($(compgen -W "$words" -- "$cur"))

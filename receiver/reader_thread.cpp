@@ -192,6 +192,7 @@ bool kvCBeaconReaderThread::ReadWhenBytesArrive(HANDLE device) {
     const DWORD wanted = std::clamp<DWORD>(waiting, 1, std::size(chunk));
     DWORD count = 0;
     if (ReadFile(device, chunk, wanted, &count, nullptr)) {
+        if (count > 0 && bytesTap) bytesTap(chunk, count);
         if (count > 0) ProcessReceivedBytes(chunk, count);
         return count > 0;
     }
@@ -215,6 +216,10 @@ void kvCBeaconReaderThread::CloseLostDevice(HANDLE device) {
 }
 
 void kvCBeaconReaderThread::SetPortLostHandler(std::function<void()> handler) { portLost = std::move(handler); }
+
+void kvCBeaconReaderThread::SetReceivedBytesTap(std::function<void(const BYTE*, DWORD)> tap) {
+    bytesTap = std::move(tap);
+}
 
 std::chrono::steady_clock::time_point kvCBeaconReaderThread::LastSignalStatus() const {
     return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastSignalStatus.load()));

@@ -70,6 +70,9 @@ public:
     // Called on the reader thread after it closed the receiver's port because
     // the device went away (a read failed with the device not connected).
     void SetPortLostHandler(std::function<void()> handler);
+    // Called on the reader thread with every chunk read, before it is
+    // assembled (a capture records them). Set before the thread starts.
+    void SetReceivedBytesTap(std::function<void(const BYTE* bytes, DWORD count)> tap);
     // When the last complete signal-status sentence was queued, or when the
     // thread first read the current device, whichever is later.
     std::chrono::steady_clock::time_point LastSignalStatus() const;
@@ -120,4 +123,5 @@ private:
     std::condition_variable arrivalChanged;
     // Set before the thread starts; called on the reader thread.
     std::function<void()> portLost;
+    std::function<void(const BYTE*, DWORD)> bytesTap;
 };

@@ -127,6 +127,13 @@ const OptionRow kOptionRows[] = {
      },
      "a station identifier from 1 to 65535, or ID@KHZ"},
     {"--command-log", nullptr, StoreText<&SimOptions::commandLog>, "a file"},
+    {"--fade-after", nullptr, StoreSecondsAboveZero<&SimOptions::fadeAfter>, kSecondsAboveZero},
+    {"--fade-seconds", nullptr, StoreSecondsAboveZero<&SimOptions::fadeSeconds>, kSecondsAboveZero},
+    {"--replay", nullptr, StoreText<&SimOptions::replayFile>, "a capture file"},
+    {"--speed", nullptr,
+     [](SimOptions& o, std::string_view v) { return ParseSeconds(v, 0.01, o.replaySpeed) && o.replaySpeed <= 1000; },
+     "a speed from 0.01 to 1000"},
+    {"--loop", &SimOptions::replayLoop, nullptr, ""},
     {"--channel-field", &SimOptions::channelField, nullptr, ""},
     {"--silent", &SimOptions::silent, nullptr, ""},
     {"--garbage", &SimOptions::garbage, nullptr, ""},
@@ -182,6 +189,10 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::s
             return false;
         }
     }
+    if (options.replayFile.empty() && (options.replayLoop || options.replaySpeed != 1.0)) {
+        error = "--speed and --loop go with --replay";
+        return false;
+    }
     return true;
 }
 
@@ -232,6 +243,14 @@ const char* UsageText() {
            "                        at KHZ, when given) off the air; may be repeated\n"
            "  --command-log FILE    append \"SECONDS LINE\" for each command line received\n"
            "                        (SECONDS on the monotonic clock)\n"
+           "  --fade-after S        after S seconds, lose the lock while the reports go on\n"
+           "                        (SNR under 7) for\n"
+           "  --fade-seconds S      that many seconds (default 10)\n"
+           "  --replay FILE         play back a capture (ostrel-ctl capture) at its own\n"
+           "                        times from the first command on, and acknowledge\n"
+           "                        tunes; everything else comes from the capture\n"
+           "  --speed X             play it X times as fast (0.01 to 1000; default 1)\n"
+           "  --loop                play it again from its start at its end\n"
            "  --help                show this text\n"
            "  --version             show the version\n"
            "\n"

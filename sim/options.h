@@ -38,6 +38,11 @@ struct SimOptions {
     std::optional<sites::Position> position;  // --position LAT,LON: signals fall with distance
     std::vector<OffAir> offAir;    // --off ID[@KHZ], each time given
     std::string commandLog;        // --command-log FILE
+    double fadeAfter = 0.0;        // --fade-after S; 0: never
+    double fadeSeconds = 10.0;     // --fade-seconds S
+    std::string replayFile;        // --replay FILE: a capture played back
+    double replaySpeed = 1.0;      // --speed X
+    bool replayLoop = false;       // --loop
     bool help = false;             // --help
     bool version = false;          // --version
 };

@@ -49,6 +49,10 @@ ReceiverModel::ReceiverModel(std::vector<Station> stationList, const ModelSettin
         }
         levels.push_back(level);
     }
+    if (settings.fadeAfterSeconds > 0) {
+        fadeFrom = now + Seconds(settings.fadeAfterSeconds);
+        fadeUntil = fadeFrom + Seconds(settings.fadeSeconds);
+    }
     ReceiverCommand search;
     search.statusInterval = 0;
     Tune(search, now);
@@ -135,7 +139,7 @@ double ReceiverModel::Jitter(double level, double spread) {
 ReceiverModel::Reading ReceiverModel::Read(Clock::time_point when) {
     SwitchIfDue(when);
     Reading reading{};
-    reading.locked = LockedAt(when);
+    reading.locked = LockedAt(when) && !FadedAt(when);
     if (reading.locked) {
         const auto index = static_cast<std::size_t>(target);
         reading.strength = Jitter(levels[index].strength, 1.0);
@@ -152,8 +156,9 @@ ReceiverModel::Reading ReceiverModel::Read(Clock::time_point when) {
         reading.strength = random.Between(kMinWeakStrength, kMaxWeakStrength);
         reading.signalToNoise = random.Between(0, kMaxUnlockedSnr);
     }
-    reading.frequencyKHz = tuning.frequencyFixed ? tuning.frequencyKHz : 0.0;
-    reading.bitRate = tuning.rateFixed ? tuning.bitRate : 0;
+    const Station* held = LockedAt(when) ? &stations[static_cast<std::size_t>(target)] : nullptr;  // faded
+    reading.frequencyKHz = tuning.frequencyFixed ? tuning.frequencyKHz : held ? held->frequencyKHz : 0.0;
+    reading.bitRate = tuning.rateFixed ? tuning.bitRate : held ? held->bitRate : 0;
     return reading;
 }
 

@@ -21,7 +21,8 @@
 //
 // Locked readings stay within 1 of the station's own level (SNR 11 or more),
 // unlocked ones are weak with an SNR of at most 5, so the lock threshold of 7
-// is never crossed by noise.
+// is never crossed by noise. A fade makes the readings of a locked station
+// unlocked ones for a while, on the station's frequency and rate.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ struct ModelSettings {
     // In the stations' order; empty: every station heard at a level drawn
     // from the seed. A station not heard is never locked on.
     std::vector<HeardSignal> signals;
+    double fadeAfterSeconds = 0.0;  // from the start, the lock fades for fadeSeconds; 0: never
+    double fadeSeconds = 0.0;
 };
 
 class ReceiverModel {
@@ -84,6 +87,7 @@ private:
     int ChooseStation() const;
     void SwitchIfDue(Clock::time_point when);
     bool LockedAt(Clock::time_point when) const;
+    bool FadedAt(Clock::time_point when) const { return when >= fadeFrom && when < fadeUntil; }
     Reading Read(Clock::time_point when);
     double Jitter(double level, double spread);
     std::string SignalStatusText(const Reading& reading) const;
@@ -104,6 +108,8 @@ private:
     Clock::time_point nextStatusAt = Clock::time_point::max();
     bool fullStatus = false;
     int statusCount = 0;
+    Clock::time_point fadeFrom = Clock::time_point::max();
+    Clock::time_point fadeUntil = Clock::time_point::max();
 };
 
 }  // namespace sim

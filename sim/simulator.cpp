@@ -41,6 +41,7 @@
 #include "sim/receiver_command.h"
 #include "sim/receiver_model.h"
 #include "sim/signal_by_distance.h"
+#include "sim/replay.h"
 #include "sim/transmitter.h"
 
 namespace sim {
@@ -56,6 +57,8 @@ constexpr std::uint64_t kLineNoiseStream = 0x6C696E65ull;
 constexpr std::size_t kBurstBytes = 100000;
 // --fill-line: what fills the line between the receiver's own sentences.
 constexpr char kFillerSentence[] = "$GPTXT,01,01,02,LINE FILL";
+// --replay to a line nobody reads: reads beyond this backlog are dropped.
+constexpr std::size_t kMostReplayBacklog = 1u << 20;
 
 Clock::time_point After(Clock::time_point start, double seconds) {
     if (seconds <= 0) return Clock::time_point::max();
@@ -113,7 +116,8 @@ int PollTimeoutMs(Clock::time_point now, Clock::time_point next) {
 
 ModelSettings ModelSettingsOf(const SimOptions& options, const std::vector<Station>& stations, std::uint64_t seed) {
     return {options.searchSeconds, options.channelField, options.stationId, options.switchToId, options.switchAfter,
-            options.countStrength, HeardSignals(stations, options.position, options.offAir, seed)};
+            options.countStrength, HeardSignals(stations, options.position, options.offAir, seed),
+            options.fadeAfter, options.fadeSeconds};
 }
 
 // A second terminal for commands: what the program writes to the receiver.
@@ -126,7 +130,7 @@ struct CommandLine {
 class Simulator {
 public:
     Simulator(const SimOptions& options, std::vector<Station> stations, PseudoTerminal& pseudoTerminal,
-              std::FILE* statusLog, CommandLine* commandLine)
+              std::FILE* statusLog, CommandLine* commandLine, std::unique_ptr<CaptureReplay> captureReplay)
         : terminal(pseudoTerminal),
           commands(commandLine),
           seed(ChooseSeed(options)),
@@ -142,7 +146,8 @@ public:
           fillLine(options.fillLine),
           echo(options.echo),
           pacer(started),
-          lineNoise(seed ^ kLineNoiseStream) {
+          lineNoise(seed ^ kLineNoiseStream),
+          replay(std::move(captureReplay)) {
         if (statusLog)
             transmitter.SetStatusWritten([statusLog](const std::string& text) {
                 const double seconds = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -158,13 +163,17 @@ public:
     bool Run(kvCStopSignals& stops, ClientWatch& clients) {
         for (;;) {
             const Clock::time_point now = Clock::now();
-            if (now >= hangUpAt) {
+            if (now >= hangUpAt || (replay && now >= replay->HangUpAt())) {
                 terminal.HangUp();
                 if (commands) commands->terminal.HangUp();
                 return true;
             }
             FollowSchedule(now);
-            Emit([&](std::vector<OutgoingSentence>& out) { model.Advance(now, out); });
+            if (replay) {
+                Replay(now);
+            } else {
+                Emit([&](std::vector<OutgoingSentence>& out) { model.Advance(now, out); });
+            }
             if (Paced(now) && !FlushLine(now)) return false;
             const bool flushing = transmitter.HasPending() && !Paced(now);
             pollfd watched[] = {
@@ -201,6 +210,15 @@ private:
         if (transmitter.HasPending() && !Paced(Clock::now())) transmitter.Flush(terminal.MasterFd());
     }
 
+    // Everything but the acknowledgements comes from the capture.
+    void Replay(Clock::time_point now) {
+        std::string bytes;
+        replay->Advance(now, bytes);
+        if (bytes.empty() || transmitter.PendingBytes() > kMostReplayBacklog) return;
+        transmitter.SendRaw(bytes);
+        if (!Paced(now)) transmitter.Flush(terminal.MasterFd());
+    }
+
     bool InNoise(Clock::time_point now) const { return now >= noiseFrom && now < noiseUntil; }
     // A full line (noise or --fill-line) is written at the line's own rate.
     bool Paced(Clock::time_point now) const { return fillLine || InNoise(now); }
@@ -215,7 +233,8 @@ private:
     }
 
     Clock::time_point NextWake(Clock::time_point now) const {
-        Clock::time_point next = std::min({model.NextDue(), hangUpAt, burstSent ? Clock::time_point::max() : burstAt});
+        const Clock::time_point due = replay ? std::min(replay->NextDue(), replay->HangUpAt()) : model.NextDue();
+        Clock::time_point next = std::min({due, hangUpAt, burstSent ? Clock::time_point::max() : burstAt});
         for (Clock::time_point change : {silentAt, noiseFrom, noiseUntil})
             if (change > now) next = std::min(next, change);
         if (Paced(now)) next = std::min(next, now + LinePacer::kTick);
@@ -252,9 +271,15 @@ private:
                 transmitter.SendRaw(std::string(line) + "\r\n");
                 return;
             }
+            if (replay) replay->Begin(now);
             ReceiverCommand command;
             if (!ParseReceiverCommand(line, command)) return;
-            Emit([&](std::vector<OutgoingSentence>& out) { model.Handle(command, now, out); });
+            Emit([&](std::vector<OutgoingSentence>& out) {
+                model.Handle(command, now, out);
+                if (replay) std::erase_if(out, [](const OutgoingSentence& sentence) {
+                    return sentence.kind != SentenceKind::Acknowledgement;
+                });
+            });
         });
     }
 
@@ -277,6 +302,7 @@ private:
     RandomSource lineNoise;
     int outputReader = OutputReaderWatch();
     CommandLog* commandLog = nullptr;
+    std::unique_ptr<CaptureReplay> replay;
 };
 
 }  // namespace
@@ -322,7 +348,13 @@ int RunSimulator(const SimOptions& options) {
 
     CommandLog commandLog;
     if (!options.commandLog.empty() && !commandLog.Open(options.commandLog, error)) return Fail(error);
-    Simulator simulator(options, std::move(stations), terminal, statusLog.get(), commandLine.get());
+    std::unique_ptr<CaptureReplay> replay;
+    if (!options.replayFile.empty()) {
+        capture::Recording recording;
+        if (!CaptureReplay::Load(options.replayFile, recording, error)) return Fail(error);
+        replay = std::make_unique<CaptureReplay>(std::move(recording), options.replaySpeed, options.replayLoop);
+    }
+    Simulator simulator(options, std::move(stations), terminal, statusLog.get(), commandLine.get(), std::move(replay));
     simulator.LogCommandsTo(&commandLog);
     std::printf("%s\n", terminal.SlavePath().c_str());
     std::fflush(stdout);

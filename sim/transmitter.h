@@ -36,6 +36,7 @@ public:
     void SetMuted(bool mute) { muted = mute; }
     void SetStatusWritten(StatusWritten callback) { statusWritten = std::move(callback); }
     bool HasPending() const { return !pending.empty(); }
+    std::size_t PendingBytes() const { return pending.size(); }
     // Writes what the descriptor takes now, at most limit bytes; *written
     // gets the count. FALSE on a write error (the other end is gone); a full
     // descriptor is not an error.

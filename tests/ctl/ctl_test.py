@@ -181,6 +181,11 @@ USAGE_CASES = [
     ("survey: operand", ["survey", "--all", "Germany"], "unexpected 'Germany'"),
     ("survey: unknown option", ["survey", "--all", "--fast"], "unknown option '--fast'"),
     ("survey: not a port", ["--port", "COM10:", "survey", "--all"], "'COM10:' is not a port"),
+    ("two forms of output", ["status", "--json", "--csv"], "--json and --csv are two forms of output: give one"),
+    ("capture of no time", ["capture", "--seconds", "0"], "--seconds takes"),
+    ("capture longer than a day", ["capture", "--seconds", "86401"], "86401 is too large"),
+    ("capture to no file", ["capture", "--output", ""], "--output takes a file name"),
+    ("capture with an operand", ["capture", "receiver.capture"], "unexpected 'receiver.capture'"),
 ]
 
 
@@ -555,6 +560,10 @@ def alongside(runtime_dir):
             assert listed[0]["opens"] is False and listed[0]["in_use_by"] == pid, listed[0]
             assert "In use by ostrel (process %d)." % pid in expect(ctl("ports"), 0).stdout
             expect(ctl("tune", "auto"), 1, "COM1: In use by ostrel (process %d)." % pid)
+            # capture refuses as tune does, and leaves no file behind.
+            capture_file = os.path.join(session.prefix, "refused.capture")
+            expect(ctl("capture", "--output", capture_file), 1, "COM1: In use by ostrel (process %d)." % pid)
+            assert not os.path.exists(capture_file)
             # Not on the Status page: nothing published, and why.
             expect(ctl("status"), 1, "Status page is not shown")
 

@@ -7,6 +7,7 @@
 
 #include "ctl/option_problems.h"
 #include "ctl/option_values.h"
+#include "ctl/status_csv.h"
 #include "sites/site_positions.h"
 #include "ctl/status_reading.h"
 #include "ctl/survey_options.h"
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctl::StatusReading reading;
     std::string error;
     if (ctl::FromJson(text, reading, error)) (void)ctl::FormatReading(reading, true), (void)ctl::ToText(reading);
+    if (ctl::FromJson(text, reading, error)) (void)ctl::CsvRecord(reading);
     ctl::SitePositions positions;
     positions.Load(text);
     ctl::Position position{};

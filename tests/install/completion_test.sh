@@ -52,7 +52,7 @@ while IFS='|' read -r legend line expected; do
     failures=$((failures + 1))
   fi
 done <<'CASES'
-commands|ostrel-ctl |--help --output-port --port --version catalogue ports sites status survey tune
+commands|ostrel-ctl |--help --output-port --port --version capture catalogue ports sites status survey tune
 a command by its start|ostrel-ctl st|status
 sites options|ostrel-ctl sites --|--country --help --json --limit --name --near --region
 catalogue options|ostrel-ctl catalogue --|--help --json
@@ -80,6 +80,10 @@ a site after a port|ostrel-ctl --port COM1: tune site Zev|Zeven
 sites of the country typed|ostrel-ctl tune site --country Kingdom\ of\ Denmark S|Skagen
 a country for a site|ostrel-ctl tune site Shepelevsky --country Russ|Russia
 options after the site|ostrel-ctl tune site Helgoland --i|--interval
+status forms of output|ostrel-ctl status --c|--count --csv
+capture options|ostrel-ctl capture --|--help --output --seconds
+no words for the seconds|ostrel-ctl capture --seconds |
+capture options after a value|ostrel-ctl capture --seconds 60 --o|--output
 CASES
 [ "$failures" -eq 0 ] || exit 1
 echo "completion cases passed"
