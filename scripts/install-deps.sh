@@ -4,11 +4,11 @@ set -euo pipefail
 need=()
 # Qt 6 (with the SVG plugins for the icon), Xvfb, xauth, xdotool and ImageMagick: the
 # desktop window, its tests and its screenshots. Liberation Sans stands in for
-# the templates' Arial.
+# the templates' Arial. ccache: .ci/run keeps what it compiled for the next run.
 for pkg in cmake g++ clang libgtest-dev libbenchmark-dev libncurses-dev tmux \
     scdoc man-db dpkg-dev socat desktop-file-utils \
     qt6-base-dev qt6-qpa-plugins libqt6svg6 xvfb xauth xdotool imagemagick \
-    fonts-dejavu-core fonts-liberation2 nlohmann-json3-dev; do
+    fonts-dejavu-core fonts-liberation2 nlohmann-json3-dev ccache; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
