@@ -42,17 +42,17 @@ void kvCSignalHistory::Add(const kvSHistoryInput& input) {
     report.station = StationIndex(input.station);
     DropOlderThan(report.monotonicMs - std::chrono::duration_cast<std::chrono::milliseconds>(kHistoryAge).count());
     if (count == ring.size()) {
-        first = (first + 1) % ring.size();
+        first = Wrapped(first + 1);
         --count;
     }
-    ring[(first + count) % ring.size()] = report;
+    ring[Wrapped(first + count)] = report;
     ++count;
 }
 
 // Each report leaves once, so this is constant per Add on average.
 void kvCSignalHistory::DropOlderThan(std::int64_t monotonicMs) {
     while (count > 0 && ring[first].monotonicMs < monotonicMs) {
-        first = (first + 1) % ring.size();
+        first = Wrapped(first + 1);
         --count;
     }
 }
@@ -78,13 +78,13 @@ kvSHistoryCopy kvCSignalHistory::Since(std::chrono::steady_clock::time_point now
     std::size_t low = 0, high = count;
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (ring[(first + middle) % ring.size()].monotonicMs < from)
+        if (ring[Wrapped(first + middle)].monotonicMs < from)
             low = middle + 1;
         else
             high = middle;
     }
     copy.reports.reserve(count - low);
-    for (std::size_t i = low; i < count; ++i) copy.reports.push_back(ring[(first + i) % ring.size()]);
+    for (std::size_t i = low; i < count; ++i) copy.reports.push_back(ring[Wrapped(first + i)]);
     return copy;
 }
 

@@ -69,6 +69,8 @@ public:
 private:
     std::uint16_t StationIndex(const std::wstring& name);
     void DropOlderThan(std::int64_t monotonicMs);
+    // An index past the end comes round to the start, without a division.
+    std::size_t Wrapped(std::size_t index) const { return index >= ring.size() ? index - ring.size() : index; }
 
     mutable std::mutex historyLock;
     std::vector<kvSHistoryReport> ring;  // capacity fixed at construction
