@@ -1,9 +1,11 @@
 #include "app/report_feed.h"
 
+#include <cmath>
 #include <mutex>
 
 #include "app/beacon_manager.h"
 #include "app/status_publisher.h"
+#include "sites/site_choice.h"
 
 void kvCReportFeed::ReadingTaken(const kvSSessionReading& reading) {
     // A full status names the station; the controller takes the name over
@@ -23,7 +25,11 @@ void kvCReportFeed::ReadingTaken(const kvSSessionReading& reading) {
         const wchar_t* name = manager.currentSite.GetBeacon();
         if (id != 0 && name && *name && std::wstring_view(name) != L"-") input.station = name;
         input.stationId = id;
-        input.namedByReceiver = manager.stationHeard && manager.tuneMode == kTuneAutomatic;
+        // Named by the receiver, and the station heard now: until the next
+        // identification a report after a move still carries the old name.
+        const bool here = std::fabs(manager.currentSite.GetFrequency() - reading.frequency) <= kHeardToleranceKHz &&
+                          manager.currentSite.GetMskRate() == (reading.mskRate & 0xFF);
+        input.namedByReceiver = manager.stationHeard && manager.tuneMode == kTuneAutomatic && here;
     }
     manager.history.Add(input);
     const LONG page = manager.activePage;

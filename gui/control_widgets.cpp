@@ -109,7 +109,7 @@ QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const Bas
         case ControlKind::Plot: {
             auto* chart = new PlotChart(page);
             const PixelRect rect = ToPixels(units, control.x, control.y, control.cx, control.cy);
-            chart->setMinimumSize(rect.width, rect.height);
+            chart->SetNaturalSize(QSize(rect.width, rect.height));
             return chart;
         }
         case ControlKind::Bitmap: {

@@ -28,31 +28,32 @@ const QColor kSeriesColours[] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xd0, 0x70, 0x
 
 }  // namespace
 
-PlotChart::PlotChart(QWidget* parent) : QChartView(parent) {
+PlotChart::PlotChart(QWidget* parent) : QChartView(parent), time(new QDateTimeAxis), value(new QValueAxis) {
     setRenderHint(QPainter::Antialiasing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setObjectName(QStringLiteral("history-chart"));
     chart()->legend()->setAlignment(Qt::AlignBottom);
+    // The axes stay; each new plot replaces only the series.
+    time->setFormat(QStringLiteral("HH:mm"));
+    value->setLabelFormat(QStringLiteral("%d"));
+    chart()->addAxis(time, Qt::AlignBottom);
+    chart()->addAxis(value, Qt::AlignLeft);
+}
+
+void PlotChart::SetNaturalSize(QSize size) {
+    natural = size;
+    setMinimumSize(size / 2);
+    updateGeometry();
 }
 
 void PlotChart::SetData(const kvSPlotData& data) {
     QChart* chart = this->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    auto* time = new QDateTimeAxis;
-    time->setFormat(QStringLiteral("HH:mm"));
     time->setTitleText(ToQt(data.timeTitle));
     time->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Ms(data.timeFrom))),
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Ms(data.timeTo))));
-    auto* value = new QValueAxis;
     value->setTitleText(ToQt(data.valueTitle));
     value->setRange(data.valueFrom, data.valueTo);
-    value->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(time, Qt::AlignBottom);
-    chart->addAxis(value, Qt::AlignLeft);
 
     bool shadedNamed = false;
     for (const kvSPlotSpan& span : data.shaded) {

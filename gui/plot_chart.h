@@ -5,6 +5,8 @@
 // label at the top, a date-time axis in local time and a value axis. It
 // grows with the window.
 #include <QChartView>
+#include <QDateTimeAxis>
+#include <QValueAxis>
 
 #include "platform/window/plot_data.h"
 
@@ -14,6 +16,14 @@ class PlotChart : public QChartView {
 public:
     explicit PlotChart(QWidget* parent);
     void SetData(const kvSPlotData& data);
+    // What the template gives it; it may be made smaller where the screen is.
+    void SetNaturalSize(QSize size);
+    QSize sizeHint() const override { return natural; }
+
+private:
+    QDateTimeAxis* time;  // owned by the chart
+    QValueAxis* value;
+    QSize natural;
 };
 
 }  // namespace gui

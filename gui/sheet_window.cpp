@@ -184,7 +184,8 @@ void SheetWindow::FitContents() {
     if (const QScreen* shown = screen()) {
         // Where the screen is too small one way, the page scrolls that way:
         // room for the scroll bar the other way, so that one is not needed too.
-        const QSize room = shown->availableGeometry().size();
+        // The frame the window manager adds is part of what must fit.
+        const QSize room = shown->availableGeometry().size() - (frameGeometry().size() - geometry().size());
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         const bool tooTall = natural.height() > room.height(), tooWide = natural.width() > room.width();
         if (tooTall) natural.rwidth() += scrollBar;

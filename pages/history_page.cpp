@@ -25,7 +25,7 @@ std::wstring FiguresText(const kvSHistoryFigures& figures) {
     if (!figures.any) return LoadUserText(IDS_HISTORY_EMPTY, L"No reports in this span.");
     wchar_t text[160];
     FormatWide(text, std::size(text),
-               LoadUserText(IDS_HISTORY_FIGURES, L"SNR now %d, lowest %d, median %d, highest %d; locked %d%% of the time"),
+               LoadUserText(IDS_HISTORY_FIGURES, L"SNR now %d, lowest %d, median %d, highest %d;\nlocked %d%% of the time"),
                figures.current, figures.lowest, figures.median, figures.highest, figures.lockedPercent);
     return text;
 }

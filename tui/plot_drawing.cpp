@@ -102,8 +102,8 @@ void DrawTimeAxis(kvCScreenGrid& grid, const kvSPlotArea& area, const std::wstri
         if (start + static_cast<int>(label.size()) > area.left + area.width) continue;
         labelEnd = grid.Put(row + 1, start, label);
     }
-    const int titleColumn = area.left + area.width - static_cast<int>(title.size());
-    if (titleColumn > labelEnd + 1) grid.Put(row + 1, titleColumn, title, kCellBold);
+    // The axis's title starts the legend's row, below the labels.
+    grid.Put(row + 2, area.left - kValueMargin, title, kCellBold);
 }
 
 void DrawShading(kvCScreenGrid& grid, const kvSPlotArea& area, const kvSPlotData& plot, bool unicode) {
@@ -117,17 +117,20 @@ void DrawShading(kvCScreenGrid& grid, const kvSPlotArea& area, const kvSPlotData
 }
 
 void DrawMarks(kvCScreenGrid& grid, const kvSPlotArea& area, const kvSPlotData& plot, bool unicode) {
-    int labelEnd = area.left - 1;
+    std::vector<std::pair<int, const std::wstring*>> shown;
     for (const kvSPlotMark& mark : plot.marks) {
         const int column = static_cast<int>(std::floor(area.Column(mark.time)));
-        if (!area.Inside(column)) continue;
+        if (area.Inside(column)) shown.emplace_back(column, &mark.label);
+    }
+    std::sort(shown.begin(), shown.end());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int column = shown[i].first;
         for (int row = 0; row < area.height; ++row) grid.Put(area.top + row, area.left + column, unicode ? L"┆" : L"|");
-        // Named in the row above the plot, where the name has room.
-        const std::wstring label = (unicode ? L"▼" : L"v") + mark.label;
-        const int start = area.left + column;
-        if (start <= labelEnd) continue;
-        const int room = area.left + area.width - start;
-        labelEnd = grid.Put(area.top - 1, start, label.substr(0, static_cast<std::size_t>(std::max(room, 0))), kCellBold);
+        // Named in the row above the plot, up to the next mark.
+        const int end = i + 1 < shown.size() ? shown[i + 1].first : area.width;
+        const std::wstring label = (unicode ? L"▼" : L"v") + *shown[i].second;
+        const auto room = static_cast<std::size_t>(std::max(end - column, 0));
+        grid.Put(area.top - 1, area.left + column, label.substr(0, room), kCellBold);
     }
 }
 

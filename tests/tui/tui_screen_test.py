@@ -358,7 +358,8 @@ def tab_ring():
         wait_for_focus(session, "[ Close Port ]")
         for keys, focus in (
                 (["Tab"], "[ OK ]"), (["Tab"], "[ Cancel ]"), (["Tab"], "[Configure]"),
-                (["Right"], "[Tune]"), (["Right"], "[Status]"), (["Right"], "[Status]"),
+                (["Right"], "[Tune]"), (["Right"], "[Status]"), (["Right"], "[History]"),
+                (["Right"], "[History]"), (["Left"], "[Status]"),
                 (["Tab"], "[ OK ]"),                 # Status has no control to focus
                 (["BTab"], "[Status]"), (["Left"], "[Tune]"),
                 (["Tab"], "(*) Tune Automatically"), (["BTab"], "[Tune]"), (["BTab"], "[ Cancel ]"),
