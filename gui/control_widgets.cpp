@@ -109,7 +109,8 @@ QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const Bas
         case ControlKind::Plot: {
             auto* chart = new PlotChart(page);
             const PixelRect rect = ToPixels(units, control.x, control.y, control.cx, control.cy);
-            chart->SetNaturalSize(QSize(rect.width, rect.height));
+            // Larger than the template's box: a chart's axes and legend need the room.
+            chart->SetNaturalSize(QSize(rect.width, rect.height) * 8 / 5);
             return chart;
         }
         case ControlKind::Bitmap: {

@@ -1,5 +1,7 @@
 #include "gui/plot_chart.h"
 
+#include <cmath>
+
 #include <QAreaSeries>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -33,6 +35,7 @@ PlotChart::PlotChart(QWidget* parent) : QChartView(parent), time(new QDateTimeAx
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setObjectName(QStringLiteral("history-chart"));
     chart()->legend()->setAlignment(Qt::AlignBottom);
+    chart()->setMargins(QMargins(4, 4, 4, 4));
     // The axes stay; each new plot replaces only the series.
     time->setFormat(QStringLiteral("HH:mm"));
     value->setLabelFormat(QStringLiteral("%d"));
@@ -54,6 +57,9 @@ void PlotChart::SetData(const kvSPlotData& data) {
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Ms(data.timeTo))));
     value->setTitleText(ToQt(data.valueTitle));
     value->setRange(data.valueFrom, data.valueTo);
+    // Ticks at whole tens, as the range is.
+    const double tens = (data.valueTo - data.valueFrom) / 10.0;
+    value->setTickCount(tens >= 1.0 && tens <= 20.0 ? static_cast<int>(std::lround(tens)) + 1 : 5);
 
     bool shadedNamed = false;
     for (const kvSPlotSpan& span : data.shaded) {
