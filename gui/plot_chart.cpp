@@ -63,13 +63,16 @@ void PlotChart::SetData(const kvSPlotData& data) {
 
     bool shadedNamed = false;
     for (const kvSPlotSpan& span : data.shaded) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // An area series does not own its edges: they are its children.
+        auto* area = new QAreaSeries;
+        auto* upper = new QLineSeries(area);
+        auto* lower = new QLineSeries(area);
         upper->append(Ms(span.from), data.valueTo);
         upper->append(Ms(span.to), data.valueTo);
         lower->append(Ms(span.from), data.valueFrom);
         lower->append(Ms(span.to), data.valueFrom);
-        auto* area = new QAreaSeries(upper, lower);
+        area->setUpperSeries(upper);
+        area->setLowerSeries(lower);
         area->setName(ToQt(data.shadedName));
         area->setColor(QColor(0xb0, 0xb0, 0xb0, 0x70));
         area->setBorderColor(Qt::transparent);
