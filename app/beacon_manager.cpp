@@ -201,6 +201,9 @@ void kvCBeaconManager::NotifySiteChanged() {
 }
 
 void kvCBeaconManager::CheckStatusSilence() {
+    // The History page moves on through a silence or a closed port too: its
+    // time axis ends now, and the span without reports shows empty.
+    if (activePage == kHistoryActive && shell) shell->HistoryChanged();
     // IsLinkOpen takes the command lock, so it comes before the state lock.
     if (activePage != kStatusActive || !IsLinkOpen()) return;
     {

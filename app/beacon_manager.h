@@ -127,7 +127,8 @@ public:
     // sentence came for kStatusSilence, or no reading reached the page for as
     // long (the status monitor was stopped, say), the receiver counts as not
     // locked and its readings as stale until the next report. Run by the
-    // stale-status timer and when the Status page is shown.
+    // stale-status timer and when the Status page is shown. While the History
+    // page is shown the timer's run redraws it, so a silence shows there too.
     void CheckStatusSilence();
     // The Status page became the active one: readings are due from now on.
     void StatusPageShown();

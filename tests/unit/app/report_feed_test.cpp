@@ -116,4 +116,15 @@ TEST_F(ReportsOnEveryPage, TheStatusPagePublishesOnceAReportAndFeedsTheHistory) 
     EXPECT_GE(statuses + 1, reports);
 }
 
+TEST_F(ReportsOnEveryPage, TheHistoryPageIsToldThroughASilence) {
+    manager->activePage = kHistoryActive;
+    CloseReceiverPort(*manager);
+    recorder.Take();
+    // No report comes now; the page is still told, so its time axis moves on.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<UINT> posted = recorder.Take();
+        return std::count(posted.begin(), posted.end(), WM_HISTORY_CHANGED) > 0;
+    }, 20s));
+}
+
 }  // namespace
