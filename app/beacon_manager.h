@@ -1,7 +1,7 @@
 #pragma once
 // The controller: the one object that holds the settings, the site catalogue,
 // the receiver link, both worker threads, the receiver state last reported
-// and the three page objects. One instance per process, BeaconManager(),
+// and the page objects. One instance per process, BeaconManager(),
 // built on first use (the program touches it before WinMain; a test after it
 // has set up its own prefix, since the named events live in the prefix).
 //
@@ -174,7 +174,7 @@ public:
     HANDLE instanceMutex = nullptr;
     // Texts, message boxes, the cursor and the notifications; none in a
     // program without windows. Installed on the user-interface thread before
-    // Start; the window shell's one also owns the three page objects.
+    // Start; the window shell's one also owns the page objects.
     std::unique_ptr<kvIBeaconShell> shell;
     // Told each signal status read for the Status page (status.json in the
     // program); none in a program that publishes nothing. Installed before Start.
