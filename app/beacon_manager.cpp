@@ -79,6 +79,7 @@ kvCBeaconManager::kvCBeaconManager()
       staleStatusTimer(
           kStatusSilence, [this] { return LastReport(); }, [this] { CheckStatusSilence(); }) {
     session.AddObserver(&portLossObserver);
+    session.AddObserver(&reportFeed);
     textBuffer = new (std::nothrow) wchar_t[kTextBufferCharacters];
     textBufferSize = textBuffer ? kTextBufferCharacters : 0;
     caption = new (std::nothrow) wchar_t[1]{L'\0'};
@@ -89,6 +90,7 @@ kvCBeaconManager::~kvCBeaconManager() {
     EndWorkerThreads(FALSE);
     // The observer goes before the session, which closes its ports last.
     session.RemoveObserver(&portLossObserver);
+    session.RemoveObserver(&reportFeed);
     textBufferSize = 0;
     delete[] textBuffer;
     textBuffer = nullptr;
@@ -199,6 +201,9 @@ void kvCBeaconManager::NotifySiteChanged() {
 }
 
 void kvCBeaconManager::CheckStatusSilence() {
+    // The History page moves on through a silence or a closed port too: its
+    // time axis ends now, and the span without reports shows empty.
+    if (activePage == kHistoryActive && shell) shell->HistoryChanged();
     // IsLinkOpen takes the command lock, so it comes before the state lock.
     if (activePage != kStatusActive || !IsLinkOpen()) return;
     {

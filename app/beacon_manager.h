@@ -1,7 +1,7 @@
 #pragma once
 // The controller: the one object that holds the settings, the site catalogue,
 // the receiver link, both worker threads, the receiver state last reported
-// and the three page objects. One instance per process, BeaconManager(),
+// and the page objects. One instance per process, BeaconManager(),
 // built on first use (the program touches it before WinMain; a test after it
 // has set up its own prefix, since the named events live in the prefix).
 //
@@ -38,6 +38,8 @@
 
 #include "app/beacon_session.h"
 #include "app/beacon_shell.h"
+#include "app/report_feed.h"
+#include "app/signal_history.h"
 #include "app/stale_status_timer.h"
 #include "app/status_publisher.h"
 #include "platform/kernel/win_types.h"
@@ -51,14 +53,16 @@
 class kvCTunePage;
 class kvCStatusPage;
 class kvCConfigPage;
+class kvCHistoryPage;
 
 // tuneMode: how Tune tunes. The numbers are stored as "TuneMode"; any value
 // other than these two first ones also tunes by site.
 enum kvETuneMode : LONG { kTuneAutomatic = 0, kTuneByFrequency = 1, kTuneBySite = 2 };
 
 // activePage: the number each page stores when it is shown (not its place on
-// the sheet). Status is read from the receiver only while it is kStatusActive.
-enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneActive = 2 };
+// the sheet). The controller's readings are taken only while it is
+// kStatusActive; the history and status.json follow every page.
+enum kvEActivePage : LONG { kConfigurationActive = 0, kStatusActive = 1, kTuneActive = 2, kHistoryActive = 3 };
 
 // A signal-to-noise ratio from this on is a lock, below it none.
 constexpr LONG kLockThreshold = 7;
@@ -123,7 +127,8 @@ public:
     // sentence came for kStatusSilence, or no reading reached the page for as
     // long (the status monitor was stopped, say), the receiver counts as not
     // locked and its readings as stale until the next report. Run by the
-    // stale-status timer and when the Status page is shown.
+    // stale-status timer and when the Status page is shown. While the History
+    // page is shown the timer's run redraws it, so a silence shows there too.
     void CheckStatusSilence();
     // The Status page became the active one: readings are due from now on.
     void StatusPageShown();
@@ -136,6 +141,7 @@ public:
     kvCTunePage* tunePage = nullptr;
     kvCStatusPage* statusPage = nullptr;
     kvCConfigPage* configPage = nullptr;
+    kvCHistoryPage* historyPage = nullptr;
     kvCSiteCatalogue catalogue;  // allSites, sitesById, sitesByRegion
     // The receiver link, the reader thread and what they read: the session's,
     // under the names the port slots and the settings use.
@@ -168,11 +174,13 @@ public:
     HANDLE instanceMutex = nullptr;
     // Texts, message boxes, the cursor and the notifications; none in a
     // program without windows. Installed on the user-interface thread before
-    // Start; the window shell's one also owns the three page objects.
+    // Start; the window shell's one also owns the page objects.
     std::unique_ptr<kvIBeaconShell> shell;
     // Told each signal status read for the Status page (status.json in the
     // program); none in a program that publishes nothing. Installed before Start.
     std::unique_ptr<kvIStatusObserver> statusObserver;
+    // Every report read while the port is open, on every page (report_feed.h).
+    kvCSignalHistory history;
 
     // Guards currentSite and the receiver state (frequency to locked) between
     // the status thread and the user-interface thread; see the top of this file.
@@ -189,6 +197,7 @@ private:
         kvCBeaconManager& manager;
     };
     kvCPortLossObserver portLossObserver{*this};
+    kvCReportFeed reportFeed{*this};
     // Asks both worker threads to end, waits for their done events, closes the
     // receiver's port and waits until both threads have returned.
     void EndWorkerThreads(BOOL closePorts);

@@ -96,6 +96,15 @@ BOOL kvCBeaconSession::ReadSignalStatus(LONG* signalStrength, LONG* signalToNois
     return read;
 }
 
+BOOL kvCBeaconSession::TakeSignalStatus() {
+    if (!readerThread.IsInputOpen()) return FALSE;
+    kvSReceivedSentence reply;
+    if (!readerThread.TakeQueued(kvEReceivedKind::kSignalStatus, &reply) || !reply.complete) return FALSE;
+    const kvSSignalStatus& status = reply.signalStatus;
+    NoteReading({status.signalStrength, status.signalToNoise, status.frequency, status.mskRate, 0, false});
+    return TRUE;
+}
+
 BOOL kvCBeaconSession::RequestFullStatus() { return readerThread.RequestFullStatus(); }
 
 void kvCBeaconSession::ReadFullStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate,

@@ -83,6 +83,9 @@ public:
     BOOL AwaitTune(const kvSTuneRequest& request);
     BOOL Tune(const kvSTuneRequest& request) { return SendTune(request) && AwaitTune(request); }
     BOOL ReadSignalStatus(LONG* signalStrength, LONG* signalToNoise, double* frequency, LONG* mskRate);
+    // The newest signal status already queued, without waiting; observers
+    // hear of it as of any reading. FALSE when none was queued.
+    BOOL TakeSignalStatus();
     // Asks for the full status and reads it; the station identifier is 0
     // when none came.
     BOOL RequestFullStatus();

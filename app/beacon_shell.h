@@ -17,6 +17,9 @@ public:
     // from the reader thread. A shell without a port button need only redraw
     // the status.
     virtual void PortClosed() { StatusChanged(); }
+    // A report went into the history while the History page is shown.
+    // Called from the status thread.
+    virtual void HistoryChanged() {}
     // Makes the controller's page objects, at Initialize. FALSE, none left,
     // when they cannot all be made.
     virtual BOOL CreatePages() = 0;

@@ -34,3 +34,7 @@ public:
 
 // The controller's state as published, copied under its locks.
 kvSPublishedStatus PublishedStatusOf(kvCBeaconManager& manager);
+// A reading taken while the controller's own readings rest (another page is
+// shown): the receiver's values are the reading's, the rest the controller's.
+struct kvSSessionReading;
+kvSPublishedStatus PublishedStatusOf(kvCBeaconManager& manager, const kvSSessionReading& reading);

@@ -91,8 +91,13 @@ BOOL AwaitTuneAcknowledgement(kvCBeaconReaderThread& reader, DWORD /*statusInter
 
 BOOL kvCBeaconManager::PollStatus() {
     // The read fills its outputs only while the Status page is shown and the
-    // port is open; otherwise the fields stay as they are.
-    if (activePage != kStatusActive || !IsLinkOpen()) return FALSE;
+    // port is open; otherwise the fields stay as they are, and a report that
+    // came is only taken for the history (report_feed.h).
+    if (!IsLinkOpen()) return FALSE;
+    if (activePage != kStatusActive) {
+        session.TakeSignalStatus();
+        return FALSE;
+    }
     LONG readStrength = 0;
     LONG readSignalToNoise = 0;
     double readFrequency = 0.0;

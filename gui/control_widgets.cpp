@@ -12,6 +12,7 @@
 #include <QStylePainter>
 
 #include "gui/logo_widget.h"
+#include "gui/plot_chart.h"
 
 namespace gui {
 namespace {
@@ -105,6 +106,13 @@ QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const Bas
         case ControlKind::RadioButton: return MakeButton(control, page, sink);
         case ControlKind::DropDownList: return MakeDropDown(control, page, units, sink);
         case ControlKind::GroupBox: return new QGroupBox(page);
+        case ControlKind::Plot: {
+            auto* chart = new PlotChart(page);
+            const PixelRect rect = ToPixels(units, control.x, control.y, control.cx, control.cy);
+            // Larger than the template's box: a chart's axes and legend need the room.
+            chart->SetNaturalSize(QSize(rect.width, rect.height) * 8 / 5);
+            return chart;
+        }
         case ControlKind::Bitmap: {
             auto* logo = new LogoWidget(ToQt(control.text), page);
             const PixelRect rect = ToPixels(units, control.x, control.y, control.cx, control.cy);
@@ -123,6 +131,10 @@ QWidget* MakeControlWidget(const ControlState& control, QWidget* page, const Bas
 void UpdateControlWidget(QWidget* widget, const ControlState& control, const ControlState* before) {
     auto changed = [&](auto member) { return !before || before->*member != control.*member; };
     if (changed(&ControlState::enabled)) widget->setEnabled(control.enabled);
+    if (auto* chart = dynamic_cast<PlotChart*>(widget)) {
+        if (control.plot && changed(&ControlState::plot)) chart->SetData(*control.plot);
+        return;
+    }
     if (auto* list = dynamic_cast<QComboBox*>(widget)) {
         const QSignalBlocker quiet(list);
         if (changed(&ControlState::items)) {

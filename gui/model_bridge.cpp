@@ -18,6 +18,7 @@ ControlKind KindOf(kvEControlKind kind) {
         case kvEControlKind::GroupBox: return ControlKind::GroupBox;
         case kvEControlKind::DropDownList: return ControlKind::DropDownList;
         case kvEControlKind::Bitmap: return ControlKind::Bitmap;
+        case kvEControlKind::Plot: return ControlKind::Plot;
         default: return ControlKind::Other;
     }
 }
@@ -43,6 +44,7 @@ ControlState StateOf(const kvSControlView& view) {
     control.checked = view.check == BST_CHECKED;
     for (const kvSListItemView& item : view.items) control.items.push_back(item.text);
     control.selection = view.selection;
+    control.plot = view.plot;
     return control;
 }
 

@@ -122,13 +122,20 @@ void SheetWindow::MakePage(PageWidgets& widgets, const PageState& page) {
     for (const PlannedGrid& planned : plan.grids) {
         QWidget* holder = planned.group < 0 ? widgets.page : widgets.controls[static_cast<std::size_t>(planned.group)];
         auto* grid = new QGridLayout(holder);
-        for (const PlannedCell& cell : planned.cells)
+        for (const PlannedCell& cell : planned.cells) {
+            // A plot fills its cell both ways.
+            const bool plot = page.controls[cell.control].kind == ControlKind::Plot;
             grid->addWidget(widgets.controls[cell.control], cell.row, cell.column, 1, cell.columnSpan,
-                            AlignmentOf(cell.alignment));
+                            plot ? Qt::Alignment() : AlignmentOf(cell.alignment));
+        }
         if (planned.indentUnits > 0) grid->setColumnMinimumWidth(0, PixelsAcross(units, planned.indentUnits));
         grid->setColumnStretch(planned.stretchColumn, 1);
-        // The page keeps its arrangement at the top when the window grows.
-        if (planned.group < 0) grid->setRowStretch(planned.rows, 1);
+        // The page keeps its arrangement at the top when the window grows;
+        // a plot takes the room instead.
+        int growingRow = planned.rows;
+        for (const PlannedCell& cell : planned.cells)
+            if (page.controls[cell.control].kind == ControlKind::Plot) growingRow = cell.row;
+        if (planned.group < 0 || growingRow != planned.rows) grid->setRowStretch(growingRow, 1);
     }
     for (const PlannedLabel& planned : plan.labels) {
         auto* label = qobject_cast<QLabel*>(widgets.controls[planned.label]);
@@ -177,7 +184,8 @@ void SheetWindow::FitContents() {
     if (const QScreen* shown = screen()) {
         // Where the screen is too small one way, the page scrolls that way:
         // room for the scroll bar the other way, so that one is not needed too.
-        const QSize room = shown->availableGeometry().size();
+        // The frame the window manager adds is part of what must fit.
+        const QSize room = shown->availableGeometry().size() - (frameGeometry().size() - geometry().size());
         const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         const bool tooTall = natural.height() > room.height(), tooWide = natural.width() > room.width();
         if (tooTall) natural.rwidth() += scrollBar;

@@ -3,15 +3,18 @@
 // types: the window model's snapshot and actions, converted here and nowhere
 // else (model_bridge.cpp), so the rest of gui/ never sees a Win32 type.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/window/plot_data.h"
 
 namespace gui {
 
 // A control of the model: its window handle as a number; 0 for none.
 using ControlId = std::uintptr_t;
 
-enum class ControlKind { Other, Static, PushButton, DefaultPushButton, CheckBox, RadioButton, GroupBox, DropDownList, Bitmap };
+enum class ControlKind { Other, Static, PushButton, DefaultPushButton, CheckBox, RadioButton, GroupBox, DropDownList, Bitmap, Plot };
 
 struct ControlState {
     ControlId id = 0;
@@ -27,6 +30,7 @@ struct ControlState {
     bool checked = false;
     std::vector<std::wstring> items;  // drop-down lists, in the model's order
     int selection = -1;
+    std::shared_ptr<const kvSPlotData> plot;  // Plot only; a new one when it changed
 };
 
 struct PageState {

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the three pages share: the page record and title, the answer to a
+// Pieces the pages share: the page record and title, the answer to a
 // sheet notification, small drop-down list and button operations, and safe
 // reads of the controller's state that worker threads also touch.
 #include <optional>

@@ -1,7 +1,7 @@
 // Start-up: the entry point registers the main window's class, creates the
 // empty main window, initialises the controller (one instance per prefix,
 // guarded by a named mutex that the running instance holds until it ends),
-// runs the three-page sheet modally and then the message loop until the
+// runs the sheet of four pages modally and then the message loop until the
 // pages' quit request. The main window's procedure hands the controller's two
 // notifications to the pages, so every page refresh runs on this thread.
 #include "pages/shell.h"
@@ -12,6 +12,7 @@
 #include "app/user_text.h"
 #include "app/wait_cursor.h"
 #include "pages/config_page.h"
+#include "pages/history_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
 #include "pages/window_shell.h"
@@ -48,7 +49,8 @@ BOOL ShowConfigurationSheet(HINSTANCE instance, LPWSTR, int) {
             return FALSE;
         }
     }
-    PROPSHEETPAGEW pages[] = {manager.configPage->page, manager.tunePage->page, manager.statusPage->page};
+    PROPSHEETPAGEW pages[] = {manager.configPage->page, manager.tunePage->page, manager.statusPage->page,
+                              manager.historyPage->page};
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof(header);
     header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | kWindowsCeSheetFlag;
@@ -77,6 +79,9 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_STATUS_CHANGED:
         if (manager.statusPage) manager.statusPage->OnStatusChanged(wParam, lParam);
+        return 0;
+    case WM_HISTORY_CHANGED:
+        if (manager.historyPage) manager.historyPage->OnHistoryChanged(wParam, lParam);
         return 0;
     case WM_PORT_CLOSED:
         if (manager.configPage) manager.configPage->OnPortClosed(wParam, lParam);

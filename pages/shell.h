@@ -1,6 +1,6 @@
 #pragma once
 // The program's entry point and its one window: an empty main window that
-// receives the controller's notifications and owns the three-page sheet.
+// receives the controller's notifications and owns the sheet of four pages.
 #include "platform/window/win_api.h"
 
 // The main window's class.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pages/config_page.h"
+#include "pages/history_page.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
 
@@ -30,11 +31,16 @@ void kvCWindowShell::PortClosed() {
     if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_PORT_CLOSED, 0, 0);
 }
 
+void kvCWindowShell::HistoryChanged() {
+    if (manager.mainWindow) PostMessageW(manager.mainWindow, WM_HISTORY_CHANGED, 0, 0);
+}
+
 BOOL kvCWindowShell::CreatePages() {
     manager.configPage = new (std::nothrow) kvCConfigPage(manager.instance);
     manager.tunePage = new (std::nothrow) kvCTunePage(manager.instance);
     manager.statusPage = new (std::nothrow) kvCStatusPage(manager.instance);
-    if (manager.configPage && manager.tunePage && manager.statusPage) return TRUE;
+    manager.historyPage = new (std::nothrow) kvCHistoryPage(manager.instance);
+    if (manager.configPage && manager.tunePage && manager.statusPage && manager.historyPage) return TRUE;
     DeletePages(manager);
     return FALSE;
 }
@@ -51,4 +57,6 @@ void DeletePages(kvCBeaconManager& manager) {
     manager.statusPage = nullptr;
     delete manager.configPage;
     manager.configPage = nullptr;
+    delete manager.historyPage;
+    manager.historyPage = nullptr;
 }

@@ -2,7 +2,7 @@
 // The controller's shell in the program with windows: texts from the
 // string table of the controller's instance, message boxes, the cursor, and
 // the controller's notifications posted to its main window, whose
-// procedure (shell.cpp) hands them to the pages. It owns the three page
+// procedure (shell.cpp) hands them to the pages. It owns the page
 // objects: they go when it goes, with the controller.
 #include "app/beacon_manager.h"
 #include "platform/window/win_api.h"
@@ -11,6 +11,8 @@ constexpr UINT WM_SITE_CHANGED = WM_USER;
 constexpr UINT WM_STATUS_CHANGED = WM_USER + 1;
 // The reader thread closed the receiver's port: its device went away.
 constexpr UINT WM_PORT_CLOSED = WM_USER + 2;
+// A report went into the history while the History page is shown.
+constexpr UINT WM_HISTORY_CHANGED = WM_USER + 3;
 
 class kvCWindowShell final : public kvIBeaconShell {
 public:
@@ -25,6 +27,7 @@ public:
     void SiteChanged() override;
     void StatusChanged() override;
     void PortClosed() override;
+    void HistoryChanged() override;
     BOOL CreatePages() override;
 
 private:

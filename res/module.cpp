@@ -5,7 +5,8 @@
 #include "res/string_table.h"
 
 HINSTANCE OstrelModule() {
-    static const kvSDialogTemplate* const dialogs[] = {&kStatusDialog, &kTuneDialog, &kConfigurationDialog};
+    static const kvSDialogTemplate* const dialogs[] = {&kStatusDialog, &kTuneDialog, &kConfigurationDialog,
+                                                         &kHistoryDialog};
     static const kvSBitmapResource bitmaps[] = {kLogoBitmap};
     static const kvSResourceModule module{kStringTable, kStringTableSize, dialogs, std::size(dialogs),
                                           bitmaps, std::size(bitmaps)};

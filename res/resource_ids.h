@@ -37,12 +37,17 @@ enum : UINT {
     IDS_CONFIGURE_TITLE = 80,
     IDS_SETTINGS_NOT_SAVED = 81,   // "Settings could not be saved: %s"
     IDS_RECEIVER_SILENT = 90,      // second line when a port opened but no tune was acknowledged
+    IDS_HISTORY_TITLE = 91,        // "History"
+    IDS_HISTORY_FIGURES = 92,      // SNR now, lowest, median, highest; the share locked
+    IDS_HISTORY_EMPTY = 93,        // no report in the span shown
+    IDS_HISTORY_SPAN = 94,         // "Last %s"
 };
 
 enum : UINT {
     IDD_STATUS = 131,
     IDD_TUNE = 132,
     IDD_CONFIGURATION = 133,
+    IDD_HISTORY = 134,
     IDB_LOGO = 137,
 };
 
@@ -79,4 +84,12 @@ enum : int {
     IDC_SCAN_PORTS = 1054,
     IDC_INPUT_GROUP = 1056,
     IDC_OUTPUT_GROUP = 1057,
+
+    // History (134): the span buttons first, in the order of their keys.
+    IDC_SPAN_10_MINUTES = 1060,
+    IDC_SPAN_1_HOUR = 1061,
+    IDC_SPAN_24_HOURS = 1062,
+    IDC_HISTORY_SPAN = 1063,
+    IDC_HISTORY_PLOT = 1064,
+    IDC_HISTORY_FIGURES = 1065,
 };

@@ -36,5 +36,9 @@ const kvSStringResource kStringTable[] = {
     {IDS_CONFIGURE_TITLE, L"Configure"},
     {IDS_SETTINGS_NOT_SAVED, L"Settings could not be saved: %s"},
     {IDS_RECEIVER_SILENT, L"The receiver did not answer."},
+    {IDS_HISTORY_TITLE, L"History"},
+    {IDS_HISTORY_FIGURES, L"SNR now %d, lowest %d, median %d, highest %d;\nlocked %d%% of the time"},
+    {IDS_HISTORY_EMPTY, L"No reports in this span."},
+    {IDS_HISTORY_SPAN, L"Last %s"},
 };
 const std::size_t kStringTableSize = std::size(kStringTable);

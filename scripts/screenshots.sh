@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Screenshots of ostrel-gui's three pages, for the README: the real program
+# Screenshots of ostrel-gui's pages, for the README: the real program
 # against ostrel-sim, in a private Xvfb, driven by keys as a user would.
 #
 #   bash scripts/screenshots.sh [OUTDIR]   (default docs/; writes
-#   ostrel-gui-configure.png, ostrel-gui-tune.png, ostrel-gui-status.png)
+#   ostrel-gui-configure.png, ostrel-gui-tune.png, ostrel-gui-status.png,
+#   ostrel-gui-history.png, and ostrel-gui-history-large.png of the History
+#   tab in a window made larger)
 #
 # Uses build/default (built here when BUILD_DIR is not given).
 set -euo pipefail
@@ -38,7 +40,7 @@ wait_for() {
 
 # A display of our own: Xvfb picks a free number and tells it on fd 3.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_for test -s "$work/display"
@@ -91,6 +93,15 @@ keys ctrl+Tab
 wait_for grep -q . "$work/sim.out"
 sleep 5
 shot status
+
+# History: the reports since the port opened; then the window made larger.
+keys ctrl+Tab
+sleep 20
+shot history
+xdotool windowsize "$window" 960 700 2>/dev/null || true
+sleep 2
+shot history-large
 keys Escape
 wait_for sh -c "! kill -0 $gui"
-echo "screenshots: $out/ostrel-gui-configure.png $out/ostrel-gui-tune.png $out/ostrel-gui-status.png"
+echo "screenshots: $out/ostrel-gui-configure.png $out/ostrel-gui-tune.png $out/ostrel-gui-status.png" \
+  "$out/ostrel-gui-history.png $out/ostrel-gui-history-large.png"

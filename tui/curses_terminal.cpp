@@ -184,6 +184,7 @@ bool kvCCursesTerminal::ReadKey(kvSKeyEvent& event, bool& resized) {
         case KEY_F(1): event.key = kvEKey::F1; break;
         case KEY_F(2): event.key = kvEKey::F2; break;
         case KEY_F(3): event.key = kvEKey::F3; break;
+        case KEY_F(4): event.key = kvEKey::F4; break;
         case KEY_F(10): event.key = kvEKey::F10; break;
         case KEY_RESIZE: resized = true; break;
         case KEY_MOUSE: {

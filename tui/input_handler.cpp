@@ -81,6 +81,7 @@ void kvCInputHandler::Handle(const kvSKeyEvent& event, const kvSUiView& view, co
         case kvEKey::F1: kvUiShowPage(0); return;
         case kvEKey::F2: kvUiShowPage(1); return;
         case kvEKey::F3: kvUiShowPage(2); return;
+        case kvEKey::F4: kvUiShowPage(3); return;
         case kvEKey::CtrlPageUp: SwitchPage(view, -1); return;
         case kvEKey::CtrlPageDown: SwitchPage(view, +1); return;
         case kvEKey::F10: kvUiPressOk(); return;
@@ -88,6 +89,7 @@ void kvCInputHandler::Handle(const kvSKeyEvent& event, const kvSUiView& view, co
         case kvEKey::Click: return HandleClick(event, view, screen);
         default: break;
     }
+    if (PressPlotButton(event, view)) return;
     if (view.sheet.focus != kvESheetFocus::Page) return HandleSheetFocus(event, view);
     if (const kvSControlView* focused = FocusedControl(view)) HandleFocused(event, *focused);
 }
@@ -198,6 +200,22 @@ void kvCInputHandler::HandleFocused(const kvSKeyEvent& event, const kvSControlVi
             return;
         }
     }
+}
+
+bool kvCInputHandler::PressPlotButton(const kvSKeyEvent& event, const kvSUiView& view) {
+    if (event.key != kvEKey::Character || event.character < L'1' || event.character > L'9') return false;
+    const int active = view.sheet.activePage;
+    if (active < 0 || active >= static_cast<int>(view.sheet.pages.size())) return false;
+    const std::vector<kvSControlView>& controls = view.sheet.pages[static_cast<std::size_t>(active)].controls;
+    if (std::none_of(controls.begin(), controls.end(),
+                     [](const kvSControlView& control) { return control.kind == kvEControlKind::Plot; }))
+        return false;
+    int wanted = event.character - L'1';
+    for (const kvSControlView& control : controls) {
+        if (control.kind != kvEControlKind::PushButton) continue;
+        if (wanted-- == 0) return kvUiClick(control.window);
+    }
+    return false;
 }
 
 void kvCInputHandler::OpenPopup(const kvSControlView& list) {

@@ -2,8 +2,9 @@
 // Turns keys and mouse clicks into the window model's actions, as a user of
 // the sheet expects: Tab moves the focus round the page's controls, OK,
 // Cancel and the tab strip, Space/Enter press, arrows change a list (on the
-// tab strip Left and Right change the page), F1-F3 switch pages, F10 is OK,
-// Esc is Cancel. Pure of the terminal:
+// tab strip Left and Right change the page), F1-F4 switch pages, F10 is OK,
+// Esc is Cancel. On a page with a plot, the digits 1 to 9 press its push
+// buttons in template order (its spans). Pure of the terminal:
 // the keys come decoded, the screen comes as laid out.
 #include "tui/screen_layout.h"
 
@@ -29,6 +30,7 @@ enum class kvEKey {
     F1,
     F2,
     F3,
+    F4,
     F10,
     Click,  // mouse button 1 at row, column
 };
@@ -57,6 +59,8 @@ private:
     // A key while OK, Cancel or the tab strip has the focus.
     void HandleSheetFocus(const kvSKeyEvent& event, const kvSUiView& view);
     void OpenPopup(const kvSControlView& list);
+    // A digit on a page with a plot: TRUE when it pressed a button.
+    bool PressPlotButton(const kvSKeyEvent& event, const kvSUiView& view);
 
     kvSPopupState popup;
 };

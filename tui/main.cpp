@@ -15,7 +15,8 @@ constexpr const char* kUsage =
     "\n"
     "Keys: Tab/Shift-Tab move (the page's controls, OK, Cancel, the tabs), Space/Enter\n"
     "press or open a list, arrows change a list (Left/Right on the tabs change the page),\n"
-    "F1 F2 F3 (or Ctrl-PgUp/PgDn) switch pages, F10 OK (saves), Esc Cancel.\n"
+    "F1 F2 F3 F4 (or Ctrl-PgUp/PgDn) switch pages, F10 OK (saves), Esc Cancel;\n"
+    "on the History page 1, 2 and 3 show the last 10 minutes, hour or 24 hours.\n"
     "\n";
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tui/plot_drawing.h"
 #include "tui/text_fit.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // Within the sheet's block: the page below the caption and the tab strip.
 constexpr int kPageTop = 2;
 constexpr int kPageLeft = 2;
-constexpr wchar_t kKeyHelp[] = L"Tab move  Space/Enter press  F1 F2 F3 pages  F10 OK  Esc Cancel";
+constexpr wchar_t kKeyHelp[] = L"Tab move  Space/Enter press  F1-F4 pages  F10 OK  Esc Cancel";
 
 int Columns(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits / 3.0)); }
 int Rows(int dialogUnits) { return static_cast<int>(std::lround(dialogUnits / 8.0)); }
@@ -162,6 +163,10 @@ void DrawControl(kvSScreen& screen, const kvSControlView& control, const kvCPage
             spanWidth = static_cast<int>(frame.size());
             break;
         }
+        case kvEControlKind::Plot:
+            if (control.plot)
+                DrawPlot(grid, {row, column, width, rows}, *control.plot, unicode, LocalUtcOffsetSeconds());
+            return;
         case kvEControlKind::None:
             return;
     }

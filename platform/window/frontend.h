@@ -52,9 +52,11 @@
 // answer false when the user could not have done it (disabled control, a
 // message box covers the sheet, no such page). Controls are named by the
 // `window` handle of their snapshot entry.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/window/plot_data.h"
 #include "platform/window/sheet_focus.h"
 #include "platform/window/win_api.h"
 
@@ -104,6 +106,7 @@ struct kvSControlView {
     UINT check = BST_UNCHECKED;
     std::vector<kvSListItemView> items;  // DropDownList only, in display order
     int selection = -1;                  // index into items, -1 for none
+    std::shared_ptr<const kvSPlotData> plot;  // Plot only; nullptr until set
 };
 
 struct kvSPageView {

@@ -19,6 +19,7 @@ kvSControlView ViewOf(const kvCWindow& control, const kvCWindow& dialog, bool di
     view.focusable = kvIsFocusable(control);
     view.check = control.check;
     view.selection = control.selection;
+    view.plot = control.plot;
     for (const kvSListItem& item : control.items) view.items.push_back(kvSListItemView{item.text, item.data});
     if (control.kind == kvEControlKind::DropDownList)
         view.text = control.selection >= 0 ? control.items[control.selection].text : L"";

@@ -31,6 +31,7 @@ enum class kvEControlKind : BYTE {
     GroupBox,           // a frame with a title
     DropDownList,       // items with a data word each, one selected or none
     Bitmap,             // shows bitmap resource `image`
+    Plot,               // values against time (plot_data.h), set by its page
 };
 
 constexpr int IDC_STATIC = -1;  // the id of controls nobody asks for

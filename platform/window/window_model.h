@@ -42,6 +42,7 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 #include "platform/window/message_queue.h"
+#include "platform/window/plot_data.h"
 #include "platform/window/sheet_focus.h"
 #include "platform/window/win_api.h"
 
@@ -100,6 +101,7 @@ public:
     std::vector<kvSListItem> items;
     int selection = -1;
     HWND focus = nullptr;  // a dialog's focused control
+    std::shared_ptr<const kvSPlotData> plot;  // Plot only; replaced whole
 };
 
 // Makes a window owned by the calling thread and registers its handle.

@@ -564,8 +564,8 @@ def alongside(runtime_dir):
             capture_file = os.path.join(session.prefix, "refused.capture")
             expect(ctl("capture", "--output", capture_file), 1, "COM1: In use by ostrel (process %d)." % pid)
             assert not os.path.exists(capture_file)
-            # Not on the Status page: nothing published, and why.
-            expect(ctl("status"), 1, "Status page is not shown")
+            # Published on every page while the port is open: Configure is shown.
+            wait_until(lambda: ctl("status").returncode == 0, 20, "a status published while Configure is shown")
 
             session.keys("F3")
             session.wait_for("Receiver Health")
@@ -620,9 +620,14 @@ def alongside(runtime_dir):
                 assert whole == beacon or len(named[-1]["station"]) > len(whole), (beacon, named[-1])
             assert time.monotonic() - started < 15
 
-            # Leaving the Status page stops the reports; once 5 s old, status says so.
+            # Off the Status page the reports go on; once the status monitor is
+            # stopped they age, and once 5 s old, status says so.
             session.keys("F1")
             session.wait_for("Use the same port")
+            times = set()
+            wait_until(lambda: times.add(json_lines(ctl("status", "--json").stdout or "{}")[0].get("time")) or
+                       len(times - {None}) >= 2, 20, "new reports published while Configure is shown")
+            subprocess.run([EVENT, "set", "kvOstrel.TerminateEvent"], env=env, check=True)
             wait_until(lambda: ctl("status").returncode == 1, 20, "the published status to age")
             expect(ctl("status"), 1, "s old")
     finally:
@@ -665,6 +670,7 @@ def readme_examples():
 
 if __name__ == "__main__":
     CTL, SIM, OSTREL, scenario = sys.argv[1:5]
+    EVENT = sys.argv[5] if len(sys.argv) > 5 else "ostrel-event"
     {
         "usage": usage,
         "sites": sites,

@@ -37,10 +37,11 @@
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 
-enum GuiPage { kConfigurePage = 0, kTunePage = 1, kStatusPage = 2 };
+enum GuiPage { kConfigurePage = 0, kTunePage = 1, kStatusPage = 2, kHistoryPage = 3 };
 
-// The templates of the three pages, in the sheet's order.
-inline const kvSDialogTemplate* const kPageTemplates[] = {&kConfigurationDialog, &kTuneDialog, &kStatusDialog};
+// The templates of the pages, in the sheet's order.
+inline const kvSDialogTemplate* const kPageTemplates[] = {&kConfigurationDialog, &kTuneDialog, &kStatusDialog,
+                                                          &kHistoryDialog};
 
 // A tune blocks the program for two seconds and sanitizer builds are slow.
 inline constexpr std::chrono::seconds kGuiTimeout{60};
@@ -50,8 +51,10 @@ protected:
     ~GuiProgram() override { *alive = false; }
 
     // The simulated receiver as COM1: (the catalogue the program ships).
-    void StartSimulator() {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--port", "COM1:", "--search-seconds", "2"});
+    void StartSimulator(std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments{"--port", "COM1:", "--search-seconds", "2"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        sim = std::make_unique<SimProcess>(arguments);
         ASSERT_TRUE(sim->Started()) << sim->Error();
     }
 

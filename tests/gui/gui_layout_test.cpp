@@ -20,6 +20,7 @@
 
 #include "gui/control_widgets.h"
 #include "gui/logo_widget.h"
+#include "gui/plot_chart.h"
 #include "gui/ui_state.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -36,6 +37,7 @@ bool IsWidgetOfKind(QWidget* widget, kvEControlKind kind) {
         case kvEControlKind::GroupBox: return qobject_cast<QGroupBox*>(widget) != nullptr;
         case kvEControlKind::DropDownList: return qobject_cast<QComboBox*>(widget) != nullptr;
         case kvEControlKind::Bitmap: return dynamic_cast<gui::LogoWidget*>(widget) != nullptr;
+        case kvEControlKind::Plot: return dynamic_cast<gui::PlotChart*>(widget) != nullptr;
         default: return false;
     }
 }
@@ -172,7 +174,7 @@ std::vector<QPoint> Centres(gui::SheetWindow& window, int page) {
 TEST_P(Layout, NothingOverlapsOrIsCutOnAnyPage) {
     Run([&] {
         ASSERT_TRUE(WaitFor([&] { return PageShown(kConfigurePage); }));
-        for (int page : {kConfigurePage, kTunePage, kStatusPage}) {
+        for (int page : {kConfigurePage, kTunePage, kStatusPage, kHistoryPage}) {
             ASSERT_TRUE(OnGui([&] { ClickTab(page); }));
             ASSERT_TRUE(WaitFor([&] { return PageShown(page); }));
             ASSERT_TRUE(OnGui([&] { CheckPage(page); }));
@@ -183,10 +185,11 @@ TEST_P(Layout, NothingOverlapsOrIsCutOnAnyPage) {
             EXPECT_EQ(Window().windowTitle(), "Korvex Beacon Configuration");
             EXPECT_EQ(Window().windowIconText(), "Terrabel Beacon Configuration");
             QTabWidget* tabs = Window().Tabs();
-            ASSERT_EQ(tabs->count(), 3);
+            ASSERT_EQ(tabs->count(), 4);
             EXPECT_EQ(tabs->tabText(0), "Configure");
             EXPECT_EQ(tabs->tabText(1), "Tune");
             EXPECT_EQ(tabs->tabText(2), "Status");
+            EXPECT_EQ(tabs->tabText(3), "History");
             // OK and Cancel, and no Apply.
             QList<QPushButton*> buttons;
             for (QPushButton* button : Window().findChildren<QPushButton*>())

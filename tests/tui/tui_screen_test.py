@@ -21,7 +21,7 @@ import time
 from tui_session import OstrelSession, close_message_box, open_port
 
 OK_ROW = "[ OK ]  [ Cancel ]"
-KEY_HELP = "Tab move  Space/Enter press  F1 F2 F3 pages  F10 OK  Esc Cancel"
+KEY_HELP = "Tab move  Space/Enter press  F1-F4 pages  F10 OK  Esc Cancel"
 REVERSE = re.compile(r"\x1b\[(?:\d+;)*7m([^\x1b]*)")
 
 
@@ -358,7 +358,8 @@ def tab_ring():
         wait_for_focus(session, "[ Close Port ]")
         for keys, focus in (
                 (["Tab"], "[ OK ]"), (["Tab"], "[ Cancel ]"), (["Tab"], "[Configure]"),
-                (["Right"], "[Tune]"), (["Right"], "[Status]"), (["Right"], "[Status]"),
+                (["Right"], "[Tune]"), (["Right"], "[Status]"), (["Right"], "[History]"),
+                (["Right"], "[History]"), (["Left"], "[Status]"),
                 (["Tab"], "[ OK ]"),                 # Status has no control to focus
                 (["BTab"], "[Status]"), (["Left"], "[Tune]"),
                 (["Tab"], "(*) Tune Automatically"), (["BTab"], "[Tune]"), (["BTab"], "[ Cancel ]"),

@@ -219,7 +219,8 @@ private:
             PostQuitMessage(0);
             return 0;
         }
-        if (message == kMarker || message == WM_SITE_CHANGED || message == WM_STATUS_CHANGED) {
+        if (message == kMarker || message == WM_SITE_CHANGED || message == WM_STATUS_CHANGED ||
+            message == WM_HISTORY_CHANGED) {
             {
                 std::lock_guard lock(recorder->mutex);
                 if (message == kMarker)

@@ -40,12 +40,14 @@ TEST_P(ConfigInitialState, OpensOnConfigureWithPortsClosed) {
     kvSUiView view = View();
     EXPECT_EQ(view.sheet.caption, L"Korvex Beacon Configuration");
     EXPECT_EQ(view.sheet.activePage, kConfigurePage);
-    ASSERT_EQ(view.sheet.pages.size(), 3u);
+    ASSERT_EQ(view.sheet.pages.size(), 4u);
     EXPECT_EQ(view.sheet.pages[0].title, L"Configure");
     EXPECT_EQ(view.sheet.pages[1].title, L"Tune");
     EXPECT_EQ(view.sheet.pages[2].title, L"Status");
+    EXPECT_EQ(view.sheet.pages[3].title, L"History");
     EXPECT_FALSE(view.sheet.pages[1].created);
     EXPECT_FALSE(view.sheet.pages[2].created);
+    EXPECT_FALSE(view.sheet.pages[3].created);
 
     auto control = [&](int id) {
         std::optional<kvSControlView> found = Driver::ControlOf(view, id, kConfigurePage);

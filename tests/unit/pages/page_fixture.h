@@ -38,7 +38,7 @@ inline constexpr char kTestSites[] =
     "Europe,Denmark,Skagen,100,296500,451,452\n"
     "North America,United States,Cape Cod,200,295000,838,839\n";
 
-enum Page { kConfigurePage = 0, kTunePage = 1, kStatusPage = 2 };
+enum Page { kConfigurePage = 0, kTunePage = 1, kStatusPage = 2, kHistoryPage = 3 };
 
 using Driver = kvCHeadlessDriver;
 
