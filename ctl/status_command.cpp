@@ -51,8 +51,8 @@ DESCRIPTION
     --interval 1' starts the reports again.
 
     While the program (ostrel) holds the port, the reading is the one it
-    publishes in status.json each time it gets a status (only while its
-    Status page is shown); it counts when younger than 5 s. Each reading is
+    publishes in status.json each time it gets a status (on every page
+    while its port is open); it counts when younger than 5 s. Each reading is
     printed once, however often the file is rewritten.
 
 OPTIONS
@@ -235,7 +235,7 @@ int NoPublishedStatus(const std::string& inUse, const std::optional<PublishedSta
     std::string why = inUse + ", and it publishes no status now";
     if (file) why += " (the last, " + file->path + ", is " + std::to_string(std::lround(file->ageSeconds)) + " s old)";
     if (const std::optional<std::string> blocked = PublishingBlocked()) return Failure(why + ": " + *blocked);
-    return Failure(why + ": its Status page is not shown, or the receiver is not reporting");
+    return Failure(why + ": the receiver is not reporting");
 }
 
 // The program that held the port has ended: nothing publishes, and the port

@@ -314,7 +314,8 @@ def ports():
         try:
             assert gui.stdout.readline().strip() == "holding"
             refused = expect(scratch.ctl("status"), 1, "COM1: In use by ostrel-gui (process %d)." % gui.pid)
-            assert "Status page is not shown" in refused.stderr, refused.stderr
+            assert "publishes no status now" in refused.stderr and "the receiver is not reporting" in refused.stderr, \
+                refused.stderr
         finally:
             gui.kill()
             gui.wait()

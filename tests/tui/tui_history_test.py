@@ -18,10 +18,11 @@ from tui_session import OstrelSession, open_port
 OSTREL, SIM, CTL, SCENARIO = sys.argv[1:5]
 
 # Searching (SNR under 7) for 20 s, locked on 446, moved to 440 30 s later,
-# then noise for 12 s in which no report gets through.
-# TODO once ostrel-sim has --fade-after: add "--fade-after 60 --fade-seconds 20".
+# a fade of 20 s from 60 s on that loses the lock while reports go on, then
+# noise for 12 s in which no report gets through.
 SIM_ARGS = ("--search-seconds", "20", "--station", "446", "--switch-to", "440", "--switch-after", "30",
-            "--noise-after", "75", "--noise-seconds", "12", "--seed", "5")
+            "--fade-after", "60", "--fade-seconds", "20",
+            "--noise-after", "95", "--noise-seconds", "12", "--seed", "5")
 
 
 def station_name(session, identifier):
@@ -59,7 +60,7 @@ def history(width, height, ascii_only):
         assert answered.returncode == 0, answered.stderr
         assert '"station_id":440' in answered.stdout.replace(" ", ""), answered.stdout
         # Past the noise and some reports after it.
-        while time.monotonic() - session.sim_started < 110:
+        while time.monotonic() - session.sim_started < 120:
             time.sleep(1)
         session.keys("F4")
         screen = session.wait_for("SNR now", timeout=20)
