@@ -4,8 +4,9 @@
 // port has bytes, reads what has arrived (up to 256 bytes, so a read never
 // waits) and hands it to the sentence assembly (sentence_assembly.cpp). So
 // it reads as soon as bytes come and does not wake while the line is quiet.
-// Only with no port open, or after a wait or read that failed, does it pause
-// 100 ms before it looks again. Each finished text is checked before it is queued: one
+// With no port open it sleeps until one opens (WithCommandLock, through which
+// every open goes, wakes it) or it is stopped; after a wait or read that
+// failed it pauses 100 ms before it looks again. Each finished text is checked before it is queued: one
 // whose "*hh" is not its checksum is dropped, counted and named in the debug
 // output, as is a sentence that a '$' cut short. The queue is what the input
 // port's ReadLine and the reply waits below take their lines from.
@@ -49,7 +50,7 @@
 // command lock; a close meanwhile makes the read fail at once (handles are
 // never reused) and the pass just pauses.
 //
-// Stopping. RequestStop clears `running`, wakes the pause and sets the open
+// Stopping. RequestStop clears `running`, wakes the sleep or pause and sets the open
 // device's event mask, which ends its WaitCommEvent (at once, too, when the
 // thread had not begun the wait yet); closing the port ends it as well. A
 // read asks only for bytes that have arrived, but one that finds none (a
@@ -128,7 +129,7 @@ kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
     InitializeCriticalSection(&commandLock);
     InitializeCriticalSection(&replyLock);
     doneEvent = CreateEventW(nullptr, FALSE, FALSE, doneEventName);
-    stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     reportEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     sentenceQueue = &queueHead;
 }
@@ -141,7 +142,7 @@ kvCBeaconReaderThread::~kvCBeaconReaderThread() {
         CloseHandle(threadHandle);
     }
     kvCStringList::RemoveAll(&queueHead);
-    if (stopWake) CloseHandle(stopWake);
+    if (wake) CloseHandle(wake);
     if (reportEvent) CloseHandle(reportEvent);
     if (doneEvent) CloseHandle(doneEvent);
     DeleteCriticalSection(&replyLock);
@@ -157,7 +158,7 @@ BOOL kvCBeaconReaderThread::StartThread() {
 
 void kvCBeaconReaderThread::RequestStop() {
     running = FALSE;
-    if (stopWake) SetEvent(stopWake);
+    if (wake) SetEvent(wake);
     // Ends the wait for bytes; set before the wait begins, it ends it at once.
     WithCommandLock([this] {
         kvCBeaconReceiver* attached = receiver;
@@ -169,9 +170,19 @@ void kvCBeaconReaderThread::RequestStop() {
 DWORD kvCBeaconReaderThread::Execute() {
     ResetEvent(doneEvent);
     while (running) {
-        HANDLE device = WithCommandLock([this] { return TakeDeviceToRead(); });
-        // Nothing to read: look again after the pause.
-        if (!device || !ReadWhenBytesArrive(device)) WaitForSingleObject(stopWake, kPauseMilliseconds);
+        HANDLE device = nullptr;
+        {
+            kvCCriticalSectionLock lock(commandLock);
+            device = TakeDeviceToRead();
+            awaitingPort = device == nullptr;
+        }
+        ++portLooks;
+        if (!device) {
+            WaitForSingleObject(wake, INFINITE);
+            continue;
+        }
+        // The wait or the read failed: look again after the pause.
+        if (!ReadWhenBytesArrive(device)) WaitForSingleObject(wake, kPauseMilliseconds);
     }
     SetEvent(doneEvent);
     NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread::Execute ending\n\r");
@@ -224,6 +235,14 @@ void kvCBeaconReaderThread::NoteSignalStatus() {
     lastSignalStatus = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+void kvCBeaconReaderThread::WakeIfPortOpened() {
+    if (!awaitingPort) return;
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort || !attached->inputPort->IsOpen()) return;
+    awaitingPort = false;
+    SetEvent(wake);
+}
+
 // Under commandLock: the attached receiver's open input device, or null.
 HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
     kvCBeaconReceiver* attached = receiver;
@@ -253,6 +272,7 @@ void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
         attached->inputPort->SetSentenceQueue(sentenceQueue);
         attached->inputPort->SetReadFromQueue(TRUE);
     }
+    WakeIfPortOpened();  // a receiver attached with its port already open
 }
 
 // Called by the receiver under replyLock.

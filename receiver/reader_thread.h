@@ -56,10 +56,15 @@ public:
 
     // Runs `action` under the command lock. Whoever opens or closes the
     // receiver's port while the thread runs does it through here, so the
-    // thread's open test and its taking of the device handle never race it.
+    // thread's open test and its taking of the device handle never race it,
+    // and a thread asleep for want of a port wakes when one opens.
     template <typename Action>
     auto WithCommandLock(Action action) {
         kvCCriticalSectionLock lock(commandLock);
+        struct kvCWakeOnOpen {
+            kvCBeaconReaderThread& thread;
+            ~kvCWakeOnOpen() { thread.WakeIfPortOpened(); }
+        } wake{*this};
         return action();
     }
 
@@ -78,6 +83,9 @@ public:
     HANDLE SignalStatusEvent() const { return reportEvent; }
     // Sentences dropped so far: wrong checksum, or cut short by a '$'.
     unsigned DroppedSentences() const { return droppedSentences; }
+    // How often the thread has looked for an open port to read; it looks
+    // once per read, and while no port is open only when one opens.
+    unsigned long PortLooks() const { return portLooks; }
 
     kvCStringList** sentenceQueue = nullptr;
     HANDLE threadHandle = nullptr;
@@ -92,6 +100,8 @@ public:
     kvCSentenceAssembler assembly;
 
 private:
+    // Under commandLock, after anything done with it.
+    void WakeIfPortOpened();
     HANDLE TakeDeviceToRead();
     bool ReadWhenBytesArrive(HANDLE device);
     // Closes the receiver's port when it is still on device, and says why.
@@ -106,8 +116,12 @@ private:
                       std::chrono::steady_clock::time_point deadline);
 
     kvCStringList* queueHead = nullptr;
-    // Set by RequestStop, so the pause after a failed pass ends at once.
-    HANDLE stopWake = nullptr;
+    // Auto-reset; set by RequestStop, and when a port opens while the thread
+    // sleeps without one. Only the thread waits on it.
+    HANDLE wake = nullptr;
+    // Under commandLock: the thread found no open port and sleeps on `wake`.
+    bool awaitingPort = false;
+    std::atomic<unsigned long> portLooks{0};
     HANDLE reportEvent = nullptr;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
