@@ -26,13 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "receiver/receiver_command.h"
 #include "sim/random_source.h"
-#include "sim/receiver_command.h"
 #include "sim/station_list.h"
 
 namespace sim {
 
 using Clock = std::chrono::steady_clock;
+using ReceiverCommand = kvSReceiverCommand;
 
 enum class SentenceKind { Acknowledgement, SignalStatus, FullStatus };
 

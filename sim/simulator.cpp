@@ -34,10 +34,9 @@
 #include "sim/client_watch.h"
 #include "sim/line_assembler.h"
 #include "sim/line_pacer.h"
-#include "sim/nmea_text.h"
+#include "receiver/receiver_protocol.h"
 #include "sim/port_link.h"
 #include "sim/pseudo_terminal.h"
-#include "sim/receiver_command.h"
 #include "sim/receiver_model.h"
 #include "sim/transmitter.h"
 
@@ -230,7 +229,7 @@ private:
             if (written > 0) pacer.Used(static_cast<std::size_t>(written));
             return written >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         }
-        if (!transmitter.HasPending()) transmitter.SendRaw(FrameSentence(kFillerSentence));
+        if (!transmitter.HasPending()) transmitter.SendRaw(FramedSentence(kFillerSentence));
         std::size_t written = 0;
         const bool alive = transmitter.Flush(terminal.MasterFd(), room, &written);
         pacer.Used(written);
@@ -248,7 +247,7 @@ private:
                 return;
             }
             ReceiverCommand command;
-            if (!ParseReceiverCommand(line, command)) return;
+            if (!ParseReceiverCommand(BeaconReceiverProtocol(), line, command)) return;
             Emit([&](std::vector<OutgoingSentence>& out) { model.Handle(command, now, out); });
         });
     }
