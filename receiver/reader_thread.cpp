@@ -294,7 +294,10 @@ BOOL kvCBeaconReaderThread::TakeArriving(kvEReceivedKind wanted, kvSReceivedSent
         auto until = deadline;
         if (const auto slice = kvBusyTickSlice()) until = std::min(deadline, std::chrono::steady_clock::now() + *slice);
         std::unique_lock lock(arrivalMutex);
-        if (arrivalChanged.wait_until(lock, until, [&] { return arrivals != seen; })) continue;
+        ++sleepingWaits;
+        const bool arrived = arrivalChanged.wait_until(lock, until, [&] { return arrivals != seen; });
+        --sleepingWaits;
+        if (arrived) continue;
         lock.unlock();
         if (std::chrono::steady_clock::now() >= deadline) return FALSE;
         kvRunBusyTick();
@@ -358,9 +361,14 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
         AppendParsedSentence(sentenceQueue, text, known ? &parsed : nullptr);
         ++arrivals;
     }
-    // Taken, so a wait between its look at the count and its sleep still hears this.
-    { std::lock_guard lock(arrivalMutex); }
-    arrivalChanged.notify_all();
+    // Taken, so a wait between its look at the count and its sleep still
+    // hears this; with no wait asleep there is nobody to wake.
+    bool sleeping = false;
+    {
+        std::lock_guard lock(arrivalMutex);
+        sleeping = sleepingWaits > 0;
+    }
+    if (sleeping) arrivalChanged.notify_all();
     if (report) SetEvent(reportEvent);
 }
 

@@ -132,6 +132,7 @@ private:
     std::atomic<unsigned long> arrivals{0};
     std::mutex arrivalMutex;
     std::condition_variable arrivalChanged;
+    int sleepingWaits = 0;  // under arrivalMutex
     // Set before the thread starts; called on the reader thread.
     std::function<void()> portLost;
 };
