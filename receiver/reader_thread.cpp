@@ -6,10 +6,11 @@
 // it reads as soon as bytes come and does not wake while the line is quiet.
 // With no port open it sleeps until one opens (WithCommandLock, through which
 // every open goes, wakes it) or it is stopped; after a wait or read that
-// failed it pauses 100 ms before it looks again. Each finished text is checked before it is queued: one
-// whose "*hh" is not its checksum is dropped, counted and named in the debug
-// output, as is a sentence that a '$' cut short. The queue is what the input
-// port's ReadLine and the reply waits below take their lines from.
+// failed it pauses 100 ms before it looks again. Each finished text is
+// checked before it is queued: one whose "*hh" is not its checksum is
+// dropped, counted and named in the debug output, as is a sentence that a
+// '$' cut short. The queue is what the input port's ReadLine and the reply
+// waits below take their lines from.
 //
 // A read that fails because the device went away (EIO, a hang-up, the node
 // removed) closes the receiver's port under the command lock, as a failed
@@ -50,14 +51,14 @@
 // command lock; a close meanwhile makes the read fail at once (handles are
 // never reused) and the pass just pauses.
 //
-// Stopping. RequestStop clears `running`, wakes the sleep or pause and sets the open
-// device's event mask, which ends its WaitCommEvent (at once, too, when the
-// thread had not begun the wait yet); closing the port ends it as well. A
-// read asks only for bytes that have arrived, but one that finds none (a
-// device going away) must not wait out the port's read time-out (3 s on the
-// Configure page's ports), so the first time the thread takes a newly opened
-// device it bounds that device's total read time-out to kReadDeadline;
-// interval and write time-outs stay as set.
+// Stopping. RequestStop clears `running`, wakes the sleep or the pause and
+// sets the open device's event mask, which ends its WaitCommEvent (at once,
+// too, when the thread had not begun the wait yet); closing the port ends it
+// as well. A read asks only for bytes that have arrived, but one that finds
+// none (a device going away) must not wait out the port's read time-out (3 s
+// on the Configure page's ports), so the first time the thread takes a newly
+// opened device it bounds that device's total read time-out to
+// kReadDeadline; interval and write time-outs stay as set.
 //
 // The queue is bounded (sentence_queue.h): nobody reads it while the user
 // stays on the Configure page, and the receiver reports every second.
@@ -137,7 +138,8 @@ kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
 kvCBeaconReaderThread::~kvCBeaconReaderThread() {
     RequestStop();
     if (threadHandle) {
-        // Bounded: a pass is one bounded read and one pause.
+        // Bounded: a pass is one bounded read and one pause, and the sleep
+        // for want of a port ends at the stop request.
         WaitForThreadEnd(threadHandle, INFINITE);
         CloseHandle(threadHandle);
     }
