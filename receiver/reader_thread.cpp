@@ -330,11 +330,15 @@ BOOL kvCBeaconReaderThread::TakeQueued(kvEReceivedKind wanted, kvSReceivedSenten
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {
+    reportInChunk = false;
     assembly.ProcessReceivedBytes(
         bytes, count, [this](const wchar_t* text) { QueueSentence(text); },
         [this](const wchar_t* text) {
             if (text[0] == L'$') DropSentence(text, L"cut short by the next '$'");
         });
+    // Once the whole chunk is queued: a monitor woken at the first of its
+    // sentences would take the queue while the rest are still coming.
+    if (reportInChunk) SetEvent(reportEvent);
 }
 
 // $CRMSS,27,18,313.0,100*4E is queued; $CRMSS,27,18,313.0,100*4A is not.
@@ -371,7 +375,7 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
         sleeping = sleepingWaits > 0;
     }
     if (sleeping) arrivalChanged.notify_all();
-    if (report) SetEvent(reportEvent);
+    if (report) reportInChunk = true;
 }
 
 void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {

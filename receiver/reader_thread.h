@@ -78,8 +78,9 @@ public:
     // When the last complete signal-status sentence was queued, or when the
     // thread first read the current device, whichever is later.
     std::chrono::steady_clock::time_point LastSignalStatus() const;
-    // Set (auto-reset) each time a complete signal-status sentence is
-    // queued; the status monitor waits on it. Owned by the thread object.
+    // Set (auto-reset) once a chunk that held a complete signal-status
+    // sentence is queued; the status monitor waits on it. Owned by the
+    // thread object.
     HANDLE SignalStatusEvent() const { return reportEvent; }
     // Sentences dropped so far: wrong checksum, or cut short by a '$'.
     unsigned DroppedSentences() const { return droppedSentences; }
@@ -123,6 +124,8 @@ private:
     bool awaitingPort = false;
     std::atomic<unsigned long> portLooks{0};
     HANDLE reportEvent = nullptr;
+    // A complete signal status came in the chunk being handled.
+    bool reportInChunk = false;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
     std::atomic<std::chrono::steady_clock::rep> lastSignalStatus{0};

@@ -144,10 +144,10 @@ def exit_time(ostrel, sim, key, sim_args):
     with start(ostrel, sim, sim_args) as session:
         open_port(session, "for reading and writing.")  # a silent receiver's words differ
         time.sleep(1.5)
-        start = time.monotonic()
+        pressed = time.monotonic()
         session.keys(key)
         session.wait_exit(timeout=30)
-        return time.monotonic() - start
+        return time.monotonic() - pressed
 
 
 def main():
