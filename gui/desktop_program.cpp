@@ -1,13 +1,9 @@
 // ostrel-gui's main body; main.cpp only calls it.
 #include "gui/desktop_program.h"
 
-#include <pthread.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,6 +15,7 @@
 
 #include "data/program_icon.h"
 #include "gui/qt_frontend.h"
+#include "platform/kernel/stop_signals.h"
 #include "program/program_body.h"
 
 namespace {
@@ -37,16 +34,6 @@ bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (const char* value = std::getenv(name); value && *value) return true;
     return false;
-}
-
-// SIGINT, SIGTERM and SIGHUP as a descriptor the window's loop watches;
-// blocked before any thread starts, so every thread leaves them to it.
-int StopSignals() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, number);
-    if (::pthread_sigmask(SIG_BLOCK, &stops, nullptr) != 0) return -1;
-    return ::signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 // The installed icon of the desktop's theme, else the one compiled in,
@@ -77,15 +64,17 @@ int RunDesktopProgram(int argc, char** argv, const std::function<void(QtFrontend
         std::fputs("ostrel-gui: no display (DISPLAY and WAYLAND_DISPLAY are unset); try ostrel in a terminal\n", stderr);
         return 1;
     }
-    const int stopSignals = StopSignals();
+    // Installed before any thread starts, so every thread leaves the stop
+    // signals to the window's loop; without them the window still runs.
+    kvCStopSignals stopSignals;
+    std::string ignored;
+    stopSignals.Install(ignored);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel-gui"));
     QApplication::setDesktopFileName(QStringLiteral("ostrel-gui"));
-    QtFrontend frontend({{ProgramIcon()}, program::MainWindowTitle, stopSignals});
+    QtFrontend frontend({{ProgramIcon()}, program::MainWindowTitle, stopSignals.Fd()});
     if (watch) watch(frontend);
-    const int exitCode = program::RunProgram(frontend, "ostrel-gui");
-    if (stopSignals >= 0) ::close(stopSignals);
-    return exitCode;
+    return program::RunProgram(frontend, "ostrel-gui");
 }
 
 }  // namespace gui

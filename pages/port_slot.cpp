@@ -82,10 +82,7 @@ const wchar_t* kvCPortSlot::GetDeviceName() const { return port ? port->GetDevic
 
 BOOL kvCPortSlot::TestPort(const wchar_t* name, const kvSLineSettings& line, DWORD access) const {
     kvCSerialPort probe(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access);
-    if (!probe.Open(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access))
-        return FALSE;
-    probe.Close();
-    return TRUE;
+    return ProbePort(probe, name, access, line);
 }
 
 void LoadAccessWords() {

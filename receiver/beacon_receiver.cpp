@@ -53,7 +53,7 @@ BOOL kvCBeaconReceiver::SendCommand(const wchar_t* sentence) {
 BOOL kvCBeaconReceiver::TuneAutomatic(DWORD statusInterval) {
     if (statusInterval > protocol->maxStatusInterval) return FALSE;
     wchar_t sentence[kCommandCapacity];
-    if (FormatWideC(sentence, std::size(sentence), protocol->tuneAutomaticFormat, static_cast<int>(statusInterval)) < 0)
+    if (FormatWideC(sentence, std::size(sentence), protocol->tuneAutomatic.format, static_cast<int>(statusInterval)) < 0)
         return FALSE;
     return SendCommand(sentence);
 }
@@ -62,15 +62,15 @@ BOOL kvCBeaconReceiver::TuneManual(double frequency, LONG bitRate, DWORD statusI
     if (statusInterval > protocol->maxStatusInterval) return FALSE;
     wchar_t sentence[kCommandCapacity];
     // The receiver reads a decimal point whatever the user's locale.
-    if (FormatWideC(sentence, std::size(sentence), protocol->tuneManualFormat, frequency, static_cast<int>(bitRate),
+    if (FormatWideC(sentence, std::size(sentence), protocol->tuneManual.format, frequency, static_cast<int>(bitRate),
                     static_cast<int>(statusInterval)) < 0)
         return FALSE;
     return SendCommand(sentence);
 }
 
-BOOL kvCBeaconReceiver::RequestFullStatus() { return SendCommand(protocol->requestFullStatus); }
+BOOL kvCBeaconReceiver::RequestFullStatus() { return SendCommand(protocol->requestFullStatus.format); }
 
-BOOL kvCBeaconReceiver::CancelFullStatus() { return SendCommand(protocol->cancelFullStatus); }
+BOOL kvCBeaconReceiver::CancelFullStatus() { return SendCommand(protocol->cancelFullStatus.format); }
 
 BOOL kvCBeaconReceiver::AwaitReply(kvEReceivedKind wanted, kvSReceivedSentence* reply) {
     if (replyWait) return replyWait(wanted, reply);

@@ -4,11 +4,13 @@
 // port has bytes, reads what has arrived (up to 256 bytes, so a read never
 // waits) and hands it to the sentence assembly (sentence_assembly.cpp). So
 // it reads as soon as bytes come and does not wake while the line is quiet.
-// Only with no port open, or after a wait or read that failed, does it pause
-// 100 ms before it looks again. Each finished text is checked before it is queued: one
-// whose "*hh" is not its checksum is dropped, counted and named in the debug
-// output, as is a sentence that a '$' cut short. The queue is what the input
-// port's ReadLine and the reply waits below take their lines from.
+// With no port open it sleeps until one opens (WithCommandLock, through which
+// every open goes, wakes it) or it is stopped; after a wait or read that
+// failed it pauses 100 ms before it looks again. Each finished text is
+// checked before it is queued: one whose "*hh" is not its checksum is
+// dropped, counted and named in the debug output, as is a sentence that a
+// '$' cut short. The queue is what the input port's ReadLine and the reply
+// waits below take their lines from.
 //
 // A read that fails because the device went away (EIO, a hang-up, the node
 // removed) closes the receiver's port under the command lock, as a failed
@@ -49,14 +51,14 @@
 // command lock; a close meanwhile makes the read fail at once (handles are
 // never reused) and the pass just pauses.
 //
-// Stopping. RequestStop clears `running`, wakes the pause and sets the open
-// device's event mask, which ends its WaitCommEvent (at once, too, when the
-// thread had not begun the wait yet); closing the port ends it as well. A
-// read asks only for bytes that have arrived, but one that finds none (a
-// device going away) must not wait out the port's read time-out (3 s on the
-// Configure page's ports), so the first time the thread takes a newly opened
-// device it bounds that device's total read time-out to kReadDeadline;
-// interval and write time-outs stay as set.
+// Stopping. RequestStop clears `running`, wakes the sleep or the pause and
+// sets the open device's event mask, which ends its WaitCommEvent (at once,
+// too, when the thread had not begun the wait yet); closing the port ends it
+// as well. A read asks only for bytes that have arrived, but one that finds
+// none (a device going away) must not wait out the port's read time-out (3 s
+// on the Configure page's ports), so the first time the thread takes a newly
+// opened device it bounds that device's total read time-out to
+// kReadDeadline; interval and write time-outs stay as set.
 //
 // The queue is bounded (sentence_queue.h): nobody reads it while the user
 // stays on the Configure page, and the receiver reports every second.
@@ -128,7 +130,7 @@ kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
     InitializeCriticalSection(&commandLock);
     InitializeCriticalSection(&replyLock);
     doneEvent = CreateEventW(nullptr, FALSE, FALSE, doneEventName);
-    stopWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     reportEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     sentenceQueue = &queueHead;
 }
@@ -136,12 +138,13 @@ kvCBeaconReaderThread::kvCBeaconReaderThread(const wchar_t* doneEventName) {
 kvCBeaconReaderThread::~kvCBeaconReaderThread() {
     RequestStop();
     if (threadHandle) {
-        // Bounded: a pass is one bounded read and one pause.
+        // Bounded: a pass is one bounded read and one pause, and the sleep
+        // for want of a port ends at the stop request.
         WaitForThreadEnd(threadHandle, INFINITE);
         CloseHandle(threadHandle);
     }
     kvCStringList::RemoveAll(&queueHead);
-    if (stopWake) CloseHandle(stopWake);
+    if (wake) CloseHandle(wake);
     if (reportEvent) CloseHandle(reportEvent);
     if (doneEvent) CloseHandle(doneEvent);
     DeleteCriticalSection(&replyLock);
@@ -157,7 +160,7 @@ BOOL kvCBeaconReaderThread::StartThread() {
 
 void kvCBeaconReaderThread::RequestStop() {
     running = FALSE;
-    if (stopWake) SetEvent(stopWake);
+    if (wake) SetEvent(wake);
     // Ends the wait for bytes; set before the wait begins, it ends it at once.
     WithCommandLock([this] {
         kvCBeaconReceiver* attached = receiver;
@@ -169,9 +172,19 @@ void kvCBeaconReaderThread::RequestStop() {
 DWORD kvCBeaconReaderThread::Execute() {
     ResetEvent(doneEvent);
     while (running) {
-        HANDLE device = WithCommandLock([this] { return TakeDeviceToRead(); });
-        // Nothing to read: look again after the pause.
-        if (!device || !ReadWhenBytesArrive(device)) WaitForSingleObject(stopWake, kPauseMilliseconds);
+        HANDLE device = nullptr;
+        {
+            kvCCriticalSectionLock lock(commandLock);
+            device = TakeDeviceToRead();
+            awaitingPort = device == nullptr;
+        }
+        ++portLooks;
+        if (!device) {
+            WaitForSingleObject(wake, INFINITE);
+            continue;
+        }
+        // The wait or the read failed: look again after the pause.
+        if (!ReadWhenBytesArrive(device)) WaitForSingleObject(wake, kPauseMilliseconds);
     }
     SetEvent(doneEvent);
     NKDbgPrintfW(L"[DGPS] kvCBeaconReaderThread::Execute ending\n\r");
@@ -229,6 +242,14 @@ void kvCBeaconReaderThread::NoteSignalStatus() {
     lastSignalStatus = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+void kvCBeaconReaderThread::WakeIfPortOpened() {
+    if (!awaitingPort) return;
+    kvCBeaconReceiver* attached = receiver;
+    if (!attached || !attached->inputPort || !attached->inputPort->IsOpen()) return;
+    awaitingPort = false;
+    SetEvent(wake);
+}
+
 // Under commandLock: the attached receiver's open input device, or null.
 HANDLE kvCBeaconReaderThread::TakeDeviceToRead() {
     kvCBeaconReceiver* attached = receiver;
@@ -258,6 +279,7 @@ void kvCBeaconReaderThread::AttachReceiver(kvCBeaconReceiver* attached) {
         attached->inputPort->SetSentenceQueue(sentenceQueue);
         attached->inputPort->SetReadFromQueue(TRUE);
     }
+    WakeIfPortOpened();  // a receiver attached with its port already open
 }
 
 // Called by the receiver under replyLock.
@@ -279,7 +301,10 @@ BOOL kvCBeaconReaderThread::TakeArriving(kvEReceivedKind wanted, kvSReceivedSent
         auto until = deadline;
         if (const auto slice = kvBusyTickSlice()) until = std::min(deadline, std::chrono::steady_clock::now() + *slice);
         std::unique_lock lock(arrivalMutex);
-        if (arrivalChanged.wait_until(lock, until, [&] { return arrivals != seen; })) continue;
+        ++sleepingWaits;
+        const bool arrived = arrivalChanged.wait_until(lock, until, [&] { return arrivals != seen; });
+        --sleepingWaits;
+        if (arrived) continue;
         lock.unlock();
         if (std::chrono::steady_clock::now() >= deadline) return FALSE;
         kvRunBusyTick();
@@ -310,11 +335,15 @@ BOOL kvCBeaconReaderThread::TakeQueued(kvEReceivedKind wanted, kvSReceivedSenten
 }
 
 void kvCBeaconReaderThread::ProcessReceivedBytes(const BYTE* bytes, DWORD count) {
+    reportInChunk = false;
     assembly.ProcessReceivedBytes(
         bytes, count, [this](const wchar_t* text) { QueueSentence(text); },
         [this](const wchar_t* text) {
             if (text[0] == L'$') DropSentence(text, L"cut short by the next '$'");
         });
+    // Once the whole chunk is queued: a monitor woken at the first of its
+    // sentences would take the queue while the rest are still coming.
+    if (reportInChunk) SetEvent(reportEvent);
 }
 
 // $CRMSS,27,18,313.0,100*4E is queued; $CRMSS,27,18,313.0,100*4A is not.
@@ -343,10 +372,15 @@ void kvCBeaconReaderThread::QueueSentence(const wchar_t* text) {
         AppendParsedSentence(sentenceQueue, text, known ? &parsed : nullptr);
         ++arrivals;
     }
-    // Taken, so a wait between its look at the count and its sleep still hears this.
-    { std::lock_guard lock(arrivalMutex); }
-    arrivalChanged.notify_all();
-    if (report) SetEvent(reportEvent);
+    // Taken, so a wait between its look at the count and its sleep still
+    // hears this; with no wait asleep there is nobody to wake.
+    bool sleeping = false;
+    {
+        std::lock_guard lock(arrivalMutex);
+        sleeping = sleepingWaits > 0;
+    }
+    if (sleeping) arrivalChanged.notify_all();
+    if (report) reportInChunk = true;
 }
 
 void kvCBeaconReaderThread::DropSentence(const wchar_t* text, const wchar_t* reason) {

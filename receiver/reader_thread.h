@@ -56,10 +56,15 @@ public:
 
     // Runs `action` under the command lock. Whoever opens or closes the
     // receiver's port while the thread runs does it through here, so the
-    // thread's open test and its taking of the device handle never race it.
+    // thread's open test and its taking of the device handle never race it,
+    // and a thread asleep for want of a port wakes when one opens.
     template <typename Action>
     auto WithCommandLock(Action action) {
         kvCCriticalSectionLock lock(commandLock);
+        struct kvCWakeOnOpen {
+            kvCBeaconReaderThread& thread;
+            ~kvCWakeOnOpen() { thread.WakeIfPortOpened(); }
+        } wake{*this};
         return action();
     }
 
@@ -76,11 +81,15 @@ public:
     // When the last complete signal-status sentence was queued, or when the
     // thread first read the current device, whichever is later.
     std::chrono::steady_clock::time_point LastSignalStatus() const;
-    // Set (auto-reset) each time a complete signal-status sentence is
-    // queued; the status monitor waits on it. Owned by the thread object.
+    // Set (auto-reset) once a chunk that held a complete signal-status
+    // sentence is queued; the status monitor waits on it. Owned by the
+    // thread object.
     HANDLE SignalStatusEvent() const { return reportEvent; }
     // Sentences dropped so far: wrong checksum, or cut short by a '$'.
     unsigned DroppedSentences() const { return droppedSentences; }
+    // How often the thread has looked for an open port to read; it looks
+    // once per read, and while no port is open only when one opens.
+    unsigned long PortLooks() const { return portLooks; }
 
     kvCStringList** sentenceQueue = nullptr;
     HANDLE threadHandle = nullptr;
@@ -95,6 +104,8 @@ public:
     kvCSentenceAssembler assembly;
 
 private:
+    // Under commandLock, after anything done with it.
+    void WakeIfPortOpened();
     HANDLE TakeDeviceToRead();
     bool ReadWhenBytesArrive(HANDLE device);
     // Closes the receiver's port when it is still on device, and says why.
@@ -109,9 +120,15 @@ private:
                       std::chrono::steady_clock::time_point deadline);
 
     kvCStringList* queueHead = nullptr;
-    // Set by RequestStop, so the pause after a failed pass ends at once.
-    HANDLE stopWake = nullptr;
+    // Auto-reset; set by RequestStop, and when a port opens while the thread
+    // sleeps without one. Only the thread waits on it.
+    HANDLE wake = nullptr;
+    // Under commandLock: the thread found no open port and sleeps on `wake`.
+    bool awaitingPort = false;
+    std::atomic<unsigned long> portLooks{0};
     HANDLE reportEvent = nullptr;
+    // A complete signal status came in the chunk being handled.
+    bool reportInChunk = false;
     // The device whose read time-outs the thread bounded last.
     HANDLE boundedDevice = nullptr;
     std::atomic<std::chrono::steady_clock::rep> lastSignalStatus{0};
@@ -121,6 +138,7 @@ private:
     std::atomic<unsigned long> arrivals{0};
     std::mutex arrivalMutex;
     std::condition_variable arrivalChanged;
+    int sleepingWaits = 0;  // under arrivalMutex
     // Set before the thread starts; called on the reader thread.
     std::function<void()> portLost;
     std::function<void(const BYTE*, DWORD)> bytesTap;

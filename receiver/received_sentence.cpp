@@ -34,8 +34,7 @@ kvEChecksum CheckSentenceChecksum(const wchar_t* text, unsigned* carried, unsign
     if (!text || text[0] != L'$') return kvEChecksum::kNone;
     const wchar_t* star = std::wcschr(text, L'*');
     if (!star) return kvEChecksum::kNone;
-    unsigned sum = 0;
-    for (const wchar_t* at = text + 1; at != star; ++at) sum ^= static_cast<unsigned>(*at) & 0xFF;
+    const unsigned sum = SentenceChecksum(std::wstring_view(text + 1, static_cast<std::size_t>(star - text - 1)));
     const int high = HexValue(star[1]);
     const int low = high < 0 ? -1 : HexValue(star[2]);
     if (low < 0 || star[3] != L'\0') return kvEChecksum::kBad;

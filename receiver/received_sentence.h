@@ -10,6 +10,7 @@
 // '$', the address and, for the receiver's proprietary replies, the first
 // field), never by a name found somewhere inside it.
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/win_types.h"
 
@@ -20,6 +21,15 @@ enum class kvEChecksum {
     kGood,  // "*hh" is the XOR of the characters between '$' and '*'
     kBad,   // "*" followed by anything else: the sentence must not be used
 };
+
+// The checksum of a sentence: the XOR of the bytes between '$' and '*' (of
+// each character's low byte).
+template <typename Char>
+unsigned SentenceChecksum(std::basic_string_view<Char> body) {
+    unsigned sum = 0;
+    for (Char c : body) sum ^= static_cast<unsigned>(c) & 0xFF;
+    return sum;
+}
 
 // Checks the "*hh" of a text that begins with '$'; hex digits in either case.
 // A text that does not begin with '$' carries no checksum (kNone).

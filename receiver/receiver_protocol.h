@@ -1,13 +1,19 @@
 #pragma once
 // The receiver's protocol as a value: the commands it takes (formats without
-// checksum; the port adds CR LF) and the sentence table of its replies (name,
-// minimum fields, decoder). The receiver, the reader and the simulator all
-// speak through one; a second receiver family is a second value.
+// checksum, the port adds CR LF; each with the reader a receiver reads it
+// with) and the sentence table of its replies (name, minimum fields, decoder
+// and the writer a receiver writes it with). The receiver class and the
+// reader speak through one from the program's end, the simulator from the
+// receiver's; a second receiver family is a second value.
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "receiver/received_sentence.h"
+#include "receiver/receiver_command.h"
+#include "receiver/sentence_writer.h"
 #include "serial/string_list.h"
 
 // The fields of one reply, read in order by a decoder; missing ones read 0,
@@ -33,14 +39,24 @@ struct kvSReplyFormat {
     const wchar_t* name;  // what the text begins with: "$CRMSS", "$PCSI,ACK"
     unsigned minimumFields;
     void (*decode)(kvCReplyFields& fields, kvSReceivedSentence& out);
+    // The fields after the name, in the order decode reads them.
+    void (*encode)(const kvSReceivedSentence& in, kvCSentenceWriter& out);
+};
+
+struct kvSCommandFormat {
+    const wchar_t* format;
+    // The fields after the command's name as the receiver reads them; FALSE
+    // for a line it ignores.
+    bool (*read)(const kvSReceiverProtocol& protocol, std::span<const std::string_view> fields,
+                 kvSReceiverCommand& command);
 };
 
 struct kvSReceiverProtocol {
     std::span<const kvSReplyFormat> replies;
-    const wchar_t* tuneAutomaticFormat;  // takes the status interval (%d)
-    const wchar_t* tuneManualFormat;     // frequency (%lf), bit rate, status interval
-    const wchar_t* requestFullStatus;
-    const wchar_t* cancelFullStatus;
+    kvSCommandFormat tuneAutomatic;      // takes the status interval (%d)
+    kvSCommandFormat tuneManual;         // frequency (%lf), bit rate, status interval
+    kvSCommandFormat requestFullStatus;  // the two take nothing
+    kvSCommandFormat cancelFullStatus;
     unsigned maxStatusInterval;  // higher intervals are refused
 };
 
@@ -52,6 +68,9 @@ const kvSReceiverProtocol& BeaconReceiverProtocol();
 const kvSReplyFormat* FindReplyFormat(const kvSReceiverProtocol& protocol, std::wstring_view body);
 // The name a reply of that kind begins with; empty when protocol has none.
 const wchar_t* ReplyName(const kvSReceiverProtocol& protocol, kvEReceivedKind kind);
+// A writer holding the reply as protocol's table writes it (name and fields;
+// the caller frames it); none when protocol has no reply of that kind.
+std::optional<kvCSentenceWriter> WriteReply(const kvSReceiverProtocol& protocol, const kvSReceivedSentence& reply);
 // ParseReceivedSentence through protocol's table.
 BOOL ParseReceivedSentence(const kvSReceiverProtocol& protocol, const wchar_t* text, kvSReceivedSentence* sentence,
                            bool* badValue = nullptr);

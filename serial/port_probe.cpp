@@ -1,10 +1,7 @@
 #include "serial/port_probe.h"
 
-#include "serial/beacon_line.h"
-
-BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access) {
+BOOL ProbePort(kvCSerialPort& probe, const wchar_t* name, DWORD access, const kvSLineSettings& line) {
     COMMTIMEOUTS probeTimeouts = kBeaconPortTimeouts;
-    const kvSLineSettings& line = kBeaconLine;
     if (!probe.OpenWithTimeouts(name, line.baudRate, line.parity, line.byteSize, line.stopBits, access,
                                 &probeTimeouts))
         return FALSE;

@@ -1,10 +1,9 @@
 #include "sim/receiver_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
-#include "sim/protocol_names.h"
+#include "receiver/receiver_protocol.h"
 
 namespace sim {
 
@@ -26,14 +25,19 @@ Clock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// One decimal whatever the locale: 313.0
-std::string Fixed1(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return std::string(buffer, result.ptr);
+LONG Whole(double value) { return static_cast<LONG>(std::lround(value)); }
+
+// The reply as the receiver's protocol writes it.
+std::string Written(const kvSReceivedSentence& reply) {
+    const std::optional<kvCSentenceWriter> writer = WriteReply(BeaconReceiverProtocol(), reply);
+    return writer ? writer->Sentence() : std::string();
 }
 
-std::string Whole(double value) { return std::to_string(static_cast<long>(std::lround(value))); }
+kvSReceivedSentence Reply(kvEReceivedKind kind) {
+    kvSReceivedSentence reply;
+    reply.kind = kind;
+    return reply;
+}
 
 }  // namespace
 
@@ -61,15 +65,15 @@ ReceiverModel::ReceiverModel(std::vector<Station> stationList, const ModelSettin
 void ReceiverModel::Handle(const ReceiverCommand& command, Clock::time_point now,
                            std::vector<OutgoingSentence>& out) {
     switch (command.kind) {
-    case ReceiverCommand::Kind::Tune:
+    case kvECommandKind::kTune:
         Tune(command, now);
-        out.push_back({SentenceKind::Acknowledgement, ReplyNameOf(kvEReceivedKind::kAcknowledgement)});
+        out.push_back({SentenceKind::Acknowledgement, Written(Reply(kvEReceivedKind::kAcknowledgement))});
         break;
-    case ReceiverCommand::Kind::FullStatusOn:
+    case kvECommandKind::kFullStatusOn:
         fullStatus = true;
         out.push_back({SentenceKind::FullStatus, FullStatusText(Read(now), now)});
         break;
-    case ReceiverCommand::Kind::FullStatusOff:
+    case kvECommandKind::kFullStatusOff:
         fullStatus = false;
         break;
     }
@@ -164,15 +168,17 @@ ReceiverModel::Reading ReceiverModel::Read(Clock::time_point when) {
 
 // $CRMSS,27,18,313.0,100  or, with the channel field,  $CRMSS,32.1,43.2,312.5,100,1
 std::string ReceiverModel::SignalStatusText(const Reading& reading) const {
-    std::string text = ReplyNameOf(kvEReceivedKind::kSignalStatus) + ',';
+    kvSReceivedSentence reply = Reply(kvEReceivedKind::kSignalStatus);
+    reply.signalStatus = {Whole(reading.strength), Whole(reading.signalToNoise), reading.frequencyKHz, reading.bitRate};
+    std::optional<kvCSentenceWriter> writer = WriteReply(BeaconReceiverProtocol(), reply);
+    if (!writer) return {};
     if (settings.channelField) {
-        text += Fixed1(reading.strength) + ',' + Fixed1(reading.signalToNoise) + ',';
-    } else {
-        text += Whole(reading.strength) + ',' + Whole(reading.signalToNoise) + ',';
+        // A newer receiver's form: decibels with a decimal, and its channel.
+        writer->Reword(0, OneDecimal(reading.strength));
+        writer->Reword(1, OneDecimal(reading.signalToNoise));
+        writer->Integer(1);
     }
-    text += Fixed1(reading.frequencyKHz) + ',' + std::to_string(reading.bitRate);
-    if (settings.channelField) text += ",1";
-    return text;
+    return writer->Sentence();
 }
 
 // $PCSI,CS0,BCN,12,313.0,M,100,LOCK,45,18,OK,1,491,V1.0,1
@@ -180,19 +186,22 @@ std::string ReceiverModel::SignalStatusText(const Reading& reading) const {
 // state, strength, SNR, health, status interval, station id, firmware,
 // channel. Texts never hold blanks: a reader may cut a sentence at one.
 std::string ReceiverModel::FullStatusText(const Reading& reading, Clock::time_point when) const {
-    const long sinceTune = std::chrono::duration_cast<std::chrono::seconds>(when - tunedAt).count();
-    std::string text = ReplyNameOf(kvEReceivedKind::kFullStatus) + ",BCN,";
-    text += std::to_string(sinceTune) + ',';
-    text += Fixed1(reading.frequencyKHz) + ',';
-    text += tuning.frequencyFixed ? "M," : "A,";
-    text += std::to_string(reading.bitRate) + ',';
-    text += reading.locked ? "LOCK," : "SRCH,";
-    text += Whole(reading.strength) + ',' + Whole(reading.signalToNoise) + ',';
-    text += "OK,";
-    text += std::to_string(tuning.statusInterval) + ',';
-    text += std::to_string(reading.stationId) + ',';
-    text += "V1.0,1";
-    return text;
+    kvSReceivedSentence reply = Reply(kvEReceivedKind::kFullStatus);
+    kvSFullStatus& status = reply.fullStatus;
+    status.field1 = L"BCN";
+    status.field2 = static_cast<LONG>(std::chrono::duration_cast<std::chrono::seconds>(when - tunedAt).count());
+    status.frequency = reading.frequencyKHz;
+    status.field4 = tuning.frequencyFixed ? L"M" : L"A";
+    status.mskRate = reading.bitRate;
+    status.field6 = reading.locked ? L"LOCK" : L"SRCH";
+    status.signalStrength = Whole(reading.strength);
+    status.signalToNoise = Whole(reading.signalToNoise);
+    status.field9 = L"OK";
+    status.field10 = tuning.statusInterval;
+    status.stationId = reading.stationId;
+    status.field12 = L"V1.0";
+    status.field13 = 1;
+    return Written(reply);
 }
 
 }  // namespace sim

@@ -27,14 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "receiver/receiver_command.h"
 #include "sim/heard_signal.h"
 #include "sim/random_source.h"
-#include "sim/receiver_command.h"
 #include "sim/station_list.h"
 
 namespace sim {
 
 using Clock = std::chrono::steady_clock;
+using ReceiverCommand = kvSReceiverCommand;
 
 enum class SentenceKind { Acknowledgement, SignalStatus, FullStatus };
 

@@ -31,17 +31,16 @@
 #include "platform/kernel/stop_signals.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "receiver/receiver_protocol.h"
 #include "sim/client_watch.h"
 #include "sim/command_log.h"
 #include "sim/line_assembler.h"
 #include "sim/line_pacer.h"
-#include "sim/nmea_text.h"
 #include "sim/port_link.h"
 #include "sim/pseudo_terminal.h"
-#include "sim/receiver_command.h"
 #include "sim/receiver_model.h"
-#include "sim/signal_by_distance.h"
 #include "sim/replay.h"
+#include "sim/signal_by_distance.h"
 #include "sim/transmitter.h"
 
 namespace sim {
@@ -253,7 +252,7 @@ private:
             if (written > 0) pacer.Used(static_cast<std::size_t>(written));
             return written >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         }
-        if (!transmitter.HasPending()) transmitter.SendRaw(FrameSentence(kFillerSentence));
+        if (!transmitter.HasPending()) transmitter.SendRaw(FramedSentence(kFillerSentence));
         std::size_t written = 0;
         const bool alive = transmitter.Flush(terminal.MasterFd(), room, &written);
         pacer.Used(written);
@@ -273,7 +272,7 @@ private:
             }
             if (replay) replay->Begin(now);
             ReceiverCommand command;
-            if (!ParseReceiverCommand(line, command)) return;
+            if (!ParseReceiverCommand(BeaconReceiverProtocol(), line, command)) return;
             Emit([&](std::vector<OutgoingSentence>& out) {
                 model.Handle(command, now, out);
                 if (replay) std::erase_if(out, [](const OutgoingSentence& sentence) {

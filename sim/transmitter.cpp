@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "sim/nmea_text.h"
+#include "receiver/received_sentence.h"
+#include "receiver/sentence_writer.h"
 
 namespace sim {
 
@@ -30,7 +31,7 @@ void Transmitter::Send(const OutgoingSentence& sentence) {
         }
     }
     const std::size_t sentenceAt = bytes.size();
-    bytes += FrameSentence(sentence.text);
+    bytes += FramedSentence(sentence.text);
     const bool status = sentence.kind == SentenceKind::SignalStatus;
     if (status && faults.wrongChecksums) bytes += CorruptCopy(sentence.text);
     if (pending.size() + bytes.size() > kMaxPending) return;
@@ -47,7 +48,7 @@ std::string Transmitter::CorruptCopy(const std::string& text) {
     if (third == std::string::npos) return {};
     const std::string corrupt = text.substr(1, first) + kCorruptReading + ',' + kCorruptReading + text.substr(third);
     static constexpr char hexDigits[] = "0123456789ABCDEF";
-    const unsigned char wrong = NmeaChecksum(corrupt) ^ kChecksumFlip;
+    const unsigned wrong = SentenceChecksum(std::string_view(corrupt)) ^ kChecksumFlip;
     return '$' + corrupt + '*' + hexDigits[wrong >> 4] + hexDigits[wrong & 0x0F] + "\r\n";
 }
 

@@ -5,8 +5,12 @@
 // program holds its port. A failure to write is said once in the debug
 // output; the file just ages, and readers say how old it is.
 #include "app/status_publisher.h"
+#include "platform/storage/run_directory.h"
 
 class kvCStatusFilePublisher : public kvIStatusObserver {
 public:
     void SignalStatusRead(const kvSPublishedStatus& status) override;
+
+private:
+    kvCRunFileWriter writer;
 };

@@ -167,35 +167,43 @@ int OpenRunFolder(const std::string& directory, std::string& problem) {
     return OpenUnderRuntime(path.parent_path().string(), path.filename().string(), false, problem);
 }
 
-bool EnsureRunDirectory(std::string& directory) {
+int OpenEnsuredRunDirectory(std::string& directory) {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         std::string problem;
-        kvCDescriptor folder(
-            OpenUnderRuntime(std::string(runtime) + "/ostrel", RunDirectoryName(AbsolutePrefix()), true, problem));
-        if (folder.Get() >= 0) {
+        const int folder =
+            OpenUnderRuntime(std::string(runtime) + "/ostrel", RunDirectoryName(AbsolutePrefix()), true, problem);
+        if (folder >= 0) {
             runtimeFolderNote.Note({});
             directory = RunDirectory();
-            return true;
+            return folder;
         }
         runtimeFolderNote.Note(problem + "; status.json goes to " + PrefixRun() + " instead");
     }
     directory = PrefixRun();
     struct stat prefix {};
-    if (::stat(PrefixRoot().c_str(), &prefix) != 0 || !S_ISDIR(prefix.st_mode)) return false;
+    if (::stat(PrefixRoot().c_str(), &prefix) != 0 || !S_ISDIR(prefix.st_mode)) return -1;
     std::string problem;
-    kvCDescriptor folder(MakePrivate(AT_FDCWD, directory, problem));
-    if (folder.Get() < 0) errno = EACCES;
+    const int folder = MakePrivate(AT_FDCWD, directory, problem);
+    if (folder < 0) errno = EACCES;
+    return folder;
+}
+
+bool EnsureRunDirectory(std::string& directory) {
+    kvCDescriptor folder(OpenEnsuredRunDirectory(directory));
     return folder.Get() >= 0;
 }
 
 bool ReplaceFileAtomically(const std::string& directory, const std::string& name, const std::string& text) {
-    static std::atomic<unsigned> serial{0};
     kvCDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.Get() < 0) return false;
+    return folder.Get() >= 0 && ReplaceFileIn(folder.Get(), name, text);
+}
+
+bool ReplaceFileIn(int folder, const std::string& name, const std::string& text) {
+    static std::atomic<unsigned> serial{0};
     const std::string temporary =
         "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
     kvCDescriptor file(
-        ::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0) return false;
     bool written = true;
     for (std::size_t at = 0; written && at < text.size();) {
@@ -206,25 +214,43 @@ bool ReplaceFileAtomically(const std::string& directory, const std::string& name
     // A run-state file does not outlive the run, so it is not fsync'd: a
     // reader needs only the rename, which never shows a torn file.
     if (!written || ::close(file.Release()) != 0 ||
-        ::renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0) {
+        ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         const int error = errno;
-        ::unlinkat(folder.Get(), temporary.c_str(), 0);
+        ::unlinkat(folder, temporary.c_str(), 0);
         errno = error;
         return false;
     }
     return true;
 }
 
-bool PublishRunFile(const std::string& name, const std::string& text) {
+kvCRunFileWriter::~kvCRunFileWriter() {
+    if (folder >= 0) ::close(folder);
+}
+
+bool kvCRunFileWriter::Publish(const std::string& name, const std::string& text) {
+    // The kept folder first; when a write there fails, the folder is checked
+    // (and made) again and the write tried once more.
+    std::lock_guard lock(mutex);
+    if (folder >= 0 && ReplaceFileIn(folder, name, text)) {
+        publishNote.Note({});
+        return true;
+    }
+    if (folder >= 0) ::close(folder);
     std::string directory;
-    if (!EnsureRunDirectory(directory)) {
+    folder = OpenEnsuredRunDirectory(directory);
+    if (folder < 0) {
         publishNote.Note(name + " could not be written: " + directory + " is missing or not private");
         return false;
     }
-    if (!ReplaceFileAtomically(directory, name, text)) {
+    if (!ReplaceFileIn(folder, name, text)) {
         publishNote.Note(name + " could not be written: " + std::strerror(errno));
         return false;
     }
     publishNote.Note({});
     return true;
+}
+
+bool PublishRunFile(const std::string& name, const std::string& text) {
+    kvCRunFileWriter writer;
+    return writer.Publish(name, text);
 }

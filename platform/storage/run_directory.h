@@ -17,6 +17,7 @@
 // what they plant there must not pass for the receiver's status. The writer
 // and the readers pass over a runtime folder that is not private and use
 // $PREFIX/run instead.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,37 @@ int OpenRunFolder(const std::string& directory, std::string& problem);
 // debug output). False when neither can be made or is private, or when the
 // prefix does not exist (it is never made here).
 bool EnsureRunDirectory(std::string& directory);
+// The same, giving the made folder as an open O_DIRECTORY descriptor (-1 on
+// failure), which the caller closes.
+int OpenEnsuredRunDirectory(std::string& directory);
 
 // Replaces directory/name with text: written to a private temporary file in
 // the same folder, closed, renamed over the old file (not fsync'd: it is
 // run state). A reader sees the old file or the new one, never a torn one. False (old file kept, errno saying
 // why) on failure.
 bool ReplaceFileAtomically(const std::string& directory, const std::string& name, const std::string& text);
+// The same in a folder open as a descriptor.
+bool ReplaceFileIn(int folder, const std::string& name, const std::string& text);
 
 // EnsureRunDirectory and ReplaceFileAtomically for one file of the running
 // program. A failure writes a debug line ("status.json could not be written:
 // No space left on device") when it is new: not again every time it repeats.
 bool PublishRunFile(const std::string& name, const std::string& text);
+
+// PublishRunFile for a writer that publishes again and again (a status every
+// second): it keeps the run folder open and checks it again only when a
+// write there fails (the folder removed, the disk full), so one report costs
+// a create, a write and a rename. Safe to call from several threads.
+class kvCRunFileWriter {
+public:
+    kvCRunFileWriter() = default;
+    ~kvCRunFileWriter();
+    kvCRunFileWriter(const kvCRunFileWriter&) = delete;
+    kvCRunFileWriter& operator=(const kvCRunFileWriter&) = delete;
+
+    bool Publish(const std::string& name, const std::string& text);
+
+private:
+    std::mutex mutex;
+    int folder = -1;
+};

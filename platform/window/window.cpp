@@ -123,7 +123,10 @@ LRESULT DefWindowProcW(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_SETTEXT:
         return kvWithWindow(handle, LRESULT{FALSE}, [lParam](kvCWindow& window) {
-            window.text = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+            const wchar_t* text = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+            // The same text again changes nothing on screen: no redraw.
+            if (window.text == text) return LRESULT{TRUE};
+            window.text = text;
             kvNotifyModelChanged();
             return LRESULT{TRUE};
         });

@@ -10,18 +10,25 @@
   - CPU over 5 minutes from /proc/PID/schedstat (goal: under 0.1 % of a core);
   - OK and Esc with the port open until the program has ended, with a
     receiver that answers, one that is silent and one that echoes every
-    command (goals: under 0.4 s answering, under 4.5 s otherwise).
+    command (goals: under 0.4 s answering, under 4.5 s otherwise);
+  - idle: wake-ups per thread with the receiver's port closed, on the
+    Configure page (the reader sleeps until a port opens).
 
     python3 tests/bench/receive_path_bench.py build/default/tui/ostrel build/default/sim/ostrel-sim \\
-        [age|wakeups|exit] [--cpu-seconds N]
+        [age|wakeups|exit|idle] [--cpu-seconds N] [--run-folder tmpfs|prefix]
+
+The run folder (status.json) is a private XDG_RUNTIME_DIR on a tmpfs, as on a
+desktop, unless --run-folder prefix leaves it in the prefix ($PREFIX/run).
 
 Screens are read every 20 ms (every 5 ms for the value age), so each figure
 may be high by that much."""
 
 import argparse
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tui"))
@@ -31,6 +38,14 @@ from tui_session import OstrelSession, open_port  # noqa: E402
 
 def verdict(ok):
     return "ok" if ok else "MISSED"
+
+
+# More environment for ostrel, set by main(): the run folder's place.
+ENV = {}
+
+
+def start(ostrel, sim, sim_args):
+    return OstrelSession(ostrel, sim, sim_args=sim_args, env=ENV)
 
 
 def watch_fast(session, seconds):
@@ -48,7 +63,7 @@ def watch_fast(session, seconds):
 
 def value_ages(ostrel, sim, full_line, seconds):
     extra = ("--fill-line",) if full_line else ()
-    with OstrelSession(ostrel, sim, sim_args=(*scenarios.SEARCH, *extra, *scenarios.LOGGED)) as session:
+    with start(ostrel, sim, (*scenarios.SEARCH, *extra, *scenarios.LOGGED)) as session:
         scenarios.show_status(session)
         begin = time.monotonic()
         seen = watch_fast(session, seconds)
@@ -78,57 +93,89 @@ def switches(pid):
 
 
 def cpu_ns(pid):
-    total = 0
+    """{thread id: nanoseconds on a CPU}."""
+    spent = {}
     task_root = "/proc/%d/task" % pid
     for tid in os.listdir(task_root):
         try:
             with open(os.path.join(task_root, tid, "schedstat")) as stat:
-                total += int(stat.read().split()[0])
+                spent[int(tid)] = int(stat.read().split()[0])
         except OSError:
             pass
-    return total
+    return spent
 
 
 def wakeups_and_cpu(ostrel, sim, wake_seconds, cpu_seconds):
-    with OstrelSession(ostrel, sim, sim_args=(*scenarios.SEARCH, *scenarios.LOGGED)) as session:
+    with start(ostrel, sim, (*scenarios.SEARCH, *scenarios.LOGGED)) as session:
         scenarios.show_status(session)
         pid = session.program_pid()
         time.sleep(2)  # the lock's identification is over
         cpu_before, cpu_start = cpu_ns(pid), time.monotonic()
-        before, start = switches(pid), time.monotonic()
+        before, begin = switches(pid), time.monotonic()
         time.sleep(wake_seconds)
-        after, took = switches(pid), time.monotonic() - start
-        reports = len([w for w in session.status_writes() if start <= w[0] <= start + took])
+        after, took = switches(pid), time.monotonic() - begin
+        reports = len([w for w in session.status_writes() if begin <= w[0] <= begin + took])
         rest = cpu_seconds - (time.monotonic() - cpu_start)
         if rest > 0:
             time.sleep(rest)
-        cpu = (cpu_ns(pid) - cpu_before) / 1e9 / (time.monotonic() - cpu_start)
+        cpu_after, cpu_took = cpu_ns(pid), time.monotonic() - cpu_start
     per_thread = []
     for tid, (name, count) in sorted(after.items()):
         was = before.get(tid, (name, count))[1]
-        per_thread.append((tid, name, count - was))
+        spent = cpu_after.get(tid, 0) - cpu_before.get(tid, 0)
+        per_thread.append((tid, name, count - was, spent / 1e6 / cpu_took))
+    cpu = (sum(cpu_after.values()) - sum(cpu_before.values())) / 1e9 / cpu_took
     return per_thread, reports, took, cpu
 
 
+def idle_wakeups(ostrel, sim, seconds):
+    """Voluntary switches per thread with the port closed."""
+    with start(ostrel, sim, scenarios.SEARCH) as session:
+        session.wait_for("Use the same port")
+        pid = session.program_pid()
+        time.sleep(1)
+        before = switches(pid)
+        time.sleep(seconds)
+        after = switches(pid)
+    return [(tid, name, count - before.get(tid, (name, count))[1]) for tid, (name, count) in sorted(after.items())]
+
+
 def exit_time(ostrel, sim, key, sim_args):
-    with OstrelSession(ostrel, sim, sim_args=sim_args) as session:
+    with start(ostrel, sim, sim_args) as session:
         open_port(session, "for reading and writing.")  # a silent receiver's words differ
         time.sleep(1.5)
-        start = time.monotonic()
+        pressed = time.monotonic()
         session.keys(key)
         session.wait_exit(timeout=30)
-        return time.monotonic() - start
+        return time.monotonic() - pressed
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("ostrel")
     parser.add_argument("sim")
-    parser.add_argument("only", nargs="?", choices=("age", "wakeups", "exit"))
+    parser.add_argument("only", nargs="?", choices=("age", "wakeups", "exit", "idle"))
+    parser.add_argument("--run-folder", choices=("tmpfs", "prefix"), default="tmpfs")
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--cpu-seconds", type=float, default=300.0)
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
+    runtime = None
+    if args.run_folder == "tmpfs":
+        runtime = tempfile.mkdtemp(prefix="ostrel-bench-run-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+        ENV["XDG_RUNTIME_DIR"] = runtime
+        print("run folder: a private XDG_RUNTIME_DIR under %s" % os.path.dirname(runtime))
+    else:
+        ENV["XDG_RUNTIME_DIR"] = ""
+        print("run folder: $PREFIX/run")
+    try:
+        run(args)
+    finally:
+        if runtime:
+            shutil.rmtree(runtime, ignore_errors=True)
+
+
+def run(args):
     if args.only in (None, "age"):
         for full_line, goal in ((False, 0.06), (True, 0.10)):
             ages, missed = value_ages(args.ostrel, args.sim, full_line, args.seconds)
@@ -138,10 +185,10 @@ def main():
                    verdict(median < goal and worst < 0.20 and missed == 0)))
     if args.only in (None, "wakeups"):
         per_thread, reports, took, cpu = wakeups_and_cpu(args.ostrel, args.sim, args.seconds, args.cpu_seconds)
-        total = sum(count for _, _, count in per_thread)
-        for tid, name, count in per_thread:
-            print("  thread %d (%s): %d voluntary switches, %.2f per report" %
-                  (tid, name, count, count / max(reports, 1)))
+        total = sum(count for _, _, count, _ in per_thread)
+        for tid, name, count, ms in per_thread:
+            print("  thread %d (%s): %d voluntary switches, %.2f per report; CPU %.3f ms a second" %
+                  (tid, name, count, count / max(reports, 1), ms))
         print("wake-ups over %.0f s (%d reports): %.2f a second for the process" % (took, reports, total / took))
         print("CPU over %.0f s: %.4f %% of a core  [%s]" % (args.cpu_seconds, cpu * 100, verdict(cpu < 0.001)))
     if args.only in (None, "exit"):
@@ -153,6 +200,12 @@ def main():
                 print("%s with a%s %s receiver: median %.2f s, worst %.2f s over %d runs  [%s]" %
                       (label, "n" if name[0] in "ae" else "", name, statistics.median(times), max(times),
                        len(times), verdict(max(times) < goal)))
+
+
+    if args.only == "idle":
+        for tid, name, count in idle_wakeups(args.ostrel, args.sim, args.seconds):
+            print("  thread %d (%s): %.2f voluntary switches a second with the port closed" %
+                  (tid, name, count / args.seconds))
 
 
 if __name__ == "__main__":

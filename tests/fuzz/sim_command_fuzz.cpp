@@ -3,17 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "receiver/receiver_protocol.h"
 #include "sim/line_assembler.h"
-#include "sim/receiver_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     sim::LineAssembler assembler;
-    assembler.Feed(reinterpret_cast<const char*>(data), size, [](std::string_view line) {
-        sim::ReceiverCommand command;
-        if (sim::ParseReceiverCommand(line, command) && command.kind == sim::ReceiverCommand::Kind::Tune) {
-            if (command.statusInterval < 0 || command.statusInterval > sim::MaxStatusInterval()) __builtin_trap();
+    const kvSReceiverProtocol& protocol = BeaconReceiverProtocol();
+    assembler.Feed(reinterpret_cast<const char*>(data), size, [&](std::string_view line) {
+        kvSReceiverCommand command;
+        if (ParseReceiverCommand(protocol, line, command) && command.kind == kvECommandKind::kTune) {
+            if (command.statusInterval < 0 || command.statusInterval > static_cast<int>(protocol.maxStatusInterval))
+                __builtin_trap();
         }
-        (void)sim::HasValidChecksum(line);
     });
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "receiver/received_sentence.h"
+
 template <typename Char>
 std::basic_string<Char> WithChecksum(std::basic_string_view<Char> sentence) {
     unsigned sum = 0;
@@ -19,3 +21,14 @@ std::basic_string<Char> WithChecksum(std::basic_string_view<Char> sentence) {
 
 inline std::wstring WithChecksum(const std::wstring& sentence) { return WithChecksum<wchar_t>(sentence); }
 inline std::string WithChecksum(const std::string& sentence) { return WithChecksum<char>(sentence); }
+
+// The program's check of a line as it came (CR LF allowed, bytes as they are).
+inline kvEChecksum ChecksumOf(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    std::wstring wide;
+    for (char c : line) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return CheckSentenceChecksum(wide.c_str());
+}
+
+// TRUE when the line carries a checksum and it is right.
+inline bool HasGoodChecksum(std::string_view line) { return ChecksumOf(line) == kvEChecksum::kGood; }

@@ -23,9 +23,9 @@
 #include "data/bundled_catalogue.h"
 #include "platform/kernel/text.h"
 #include "platform/storage/prefix.h"
+#include "receiver/sentence_writer.h"
 #include "tests/support/headless_driver.h"
 #include "res/resource_ids.h"
-#include "sim/nmea_text.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
@@ -110,7 +110,7 @@ private:
                     lines.push_back(line);
                 }
                 if (onLine) onLine(line);
-                if (line.rfind("$GPMSK", 0) == 0) pty.WriteMaster(sim::FrameSentence("$PCSI,ACK"));
+                if (line.rfind("$GPMSK", 0) == 0) pty.WriteMaster(FramedSentence("$PCSI,ACK"));
             }
         }
     }

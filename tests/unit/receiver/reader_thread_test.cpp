@@ -229,6 +229,23 @@ TEST_F(ReaderThreadTest, PortClosedAndReopenedWhileReadingKeepsQueueAndResumes) 
     EXPECT_TRUE(WaitUntil([&] { return ReaderHasTakenDevice(); })) << "the new device is bounded too";
 }
 
+// With no port open the thread sleeps: it looks again only when a port
+// opens (or it is stopped), not on a pause, and then reads at once.
+TEST_F(ReaderThreadTest, WithNoPortOpenItSleepsUntilAPortOpens) {
+    AttachAndStart();
+    ASSERT_TRUE(WaitUntil([&] { return reader->PortLooks() >= 1; }));
+    const unsigned long looks = reader->PortLooks();
+    EXPECT_FALSE(reader->IsInputOpen());
+    ClosePort();  // an action under the command lock that opens nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));  // the old pause was 100 ms
+    EXPECT_EQ(reader->PortLooks(), looks) << "woke without a port to read";
+
+    ASSERT_TRUE(OpenPort());
+    ASSERT_TRUE(pty.WriteMaster("$CRMSS,3,3,313.0,100*42\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return QueueHolds(*reader, L"$CRMSS,3,"); }));
+    EXPECT_GT(reader->PortLooks(), looks);
+}
+
 // The reader reading an open port, counting its reports of a lost device.
 class ReaderPortLostTest : public ReaderThreadTest {
 protected:

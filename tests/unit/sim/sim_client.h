@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/support/nmea_checksum.h"
 
 class SimClient {
 public:
@@ -127,3 +130,16 @@ private:
     int fd = -1;
     std::string buffer;
 };
+
+// The fields of a received sentence after its name, checksum not included.
+inline std::vector<std::string> FieldsOf(const std::string& sentence) {
+    if (sentence.empty() || sentence[0] != '$' || ChecksumOf(sentence) == kvEChecksum::kBad) return {};
+    std::string_view body(sentence);
+    body = body.substr(0, body.find_first_of("*\r\n"));
+    std::vector<std::string> fields;
+    for (std::size_t comma = body.find(','); comma != std::string_view::npos; comma = body.find(',')) {
+        body.remove_prefix(comma + 1);
+        fields.emplace_back(body.substr(0, body.find(',')));
+    }
+    return fields;
+}

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "receiver/receiver_protocol.h"
 #include "sim/line_assembler.h"
-#include "sim/nmea_text.h"
-#include "sim/receiver_command.h"
+#include "tests/support/nmea_checksum.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ const FrameCase kFrameCases[] = {
 
 TEST(SimNmeaText, FramesSentencesWithChecksumAndLineEnd) {
     for (const FrameCase& c : kFrameCases) {
-        EXPECT_EQ(sim::FrameSentence(c.sentence), c.framed) << c.legend;
-        EXPECT_TRUE(sim::HasValidChecksum(c.framed)) << c.legend;
+        EXPECT_EQ(FramedSentence(c.sentence), c.framed) << c.legend;
+        EXPECT_TRUE(HasGoodChecksum(c.framed)) << c.legend;
     }
 }
 
@@ -53,16 +53,16 @@ const ChecksumCase kChecksumCases[] = {
 };
 
 TEST(SimNmeaText, ChecksumIsCheckedOverTheBody) {
-    for (const ChecksumCase& c : kChecksumCases) EXPECT_EQ(sim::HasValidChecksum(c.line), c.valid) << c.legend;
+    for (const ChecksumCase& c : kChecksumCases) EXPECT_EQ(HasGoodChecksum(c.line), c.valid) << c.legend;
 }
 
-using Kind = sim::ReceiverCommand::Kind;
+using Kind = kvECommandKind;
 
 struct CommandCase {
     const char* legend;
     const char* line;
     bool accepted;
-    Kind kind;
+    kvECommandKind kind;
     bool frequencyFixed;
     double frequencyKHz;
     bool rateFixed;
@@ -71,37 +71,37 @@ struct CommandCase {
 };
 
 const CommandCase kCommandCases[] = {
-    {"automatic", "$GPMSK,,A,,A,1", true, Kind::Tune, false, 0.0, false, 0, 1},
-    {"manual", "$GPMSK,313.0,M,100,M,1", true, Kind::Tune, true, 313.0, true, 100, 1},
-    {"manual with leading blank", "$GPMSK, 99.5,M,200,M,0", true, Kind::Tune, true, 99.5, true, 200, 0},
-    {"frequency fixed, rate searched", "$GPMSK,298.5,M,,A,5", true, Kind::Tune, true, 298.5, false, 0, 5},
-    {"largest interval", "$GPMSK,,A,,A,100", true, Kind::Tune, false, 0.0, false, 0, 100},
-    {"right checksum", "$GPMSK,,A,,A,1*5F", true, Kind::Tune, false, 0.0, false, 0, 1},
-    {"noise in front of the '$'", "\x07zz$GPMSK,313.0,M,100,M,1", true, Kind::Tune, true, 313.0, true, 100, 1},
-    {"full status on", "$PCSI,1", true, Kind::FullStatusOn, false, 0.0, false, 0, 0},
-    {"full status off", "$PCSI,1,0", true, Kind::FullStatusOff, false, 0.0, false, 0, 0},
-    {"interval above 100", "$GPMSK,,A,,A,101", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"negative interval", "$GPMSK,,A,,A,-1", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"no interval", "$GPMSK,,A,,A,", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"too few fields", "$GPMSK,313.0,M,100,M", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"too many fields", "$GPMSK,313.0,M,100,M,1,1", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"manual without frequency", "$GPMSK,,M,100,M,1", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"frequency a word", "$GPMSK,abc,M,100,M,1", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"frequency infinite", "$GPMSK,inf,M,100,M,1", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"unknown mode letter", "$GPMSK,313.0,X,100,M,1", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"wrong checksum", "$GPMSK,,A,,A,1*5E", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"other full-status switch", "$PCSI,2", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"other sentence", "$GPGGA,1,2,3", false, Kind::Tune, false, 0.0, false, 0, 0},
-    {"no '$'", "GPMSK,,A,,A,1", false, Kind::Tune, false, 0.0, false, 0, 0},
+    {"automatic", "$GPMSK,,A,,A,1", true, Kind::kTune, false, 0.0, false, 0, 1},
+    {"manual", "$GPMSK,313.0,M,100,M,1", true, Kind::kTune, true, 313.0, true, 100, 1},
+    {"manual with leading blank", "$GPMSK, 99.5,M,200,M,0", true, Kind::kTune, true, 99.5, true, 200, 0},
+    {"frequency fixed, rate searched", "$GPMSK,298.5,M,,A,5", true, Kind::kTune, true, 298.5, false, 0, 5},
+    {"largest interval", "$GPMSK,,A,,A,100", true, Kind::kTune, false, 0.0, false, 0, 100},
+    {"right checksum", "$GPMSK,,A,,A,1*5F", true, Kind::kTune, false, 0.0, false, 0, 1},
+    {"noise in front of the '$'", "\x07zz$GPMSK,313.0,M,100,M,1", true, Kind::kTune, true, 313.0, true, 100, 1},
+    {"full status on", "$PCSI,1", true, Kind::kFullStatusOn, false, 0.0, false, 0, 0},
+    {"full status off", "$PCSI,1,0", true, Kind::kFullStatusOff, false, 0.0, false, 0, 0},
+    {"interval above 100", "$GPMSK,,A,,A,101", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"negative interval", "$GPMSK,,A,,A,-1", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"no interval", "$GPMSK,,A,,A,", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"too few fields", "$GPMSK,313.0,M,100,M", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"too many fields", "$GPMSK,313.0,M,100,M,1,1", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"manual without frequency", "$GPMSK,,M,100,M,1", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"frequency a word", "$GPMSK,abc,M,100,M,1", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"frequency infinite", "$GPMSK,inf,M,100,M,1", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"unknown mode letter", "$GPMSK,313.0,X,100,M,1", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"wrong checksum", "$GPMSK,,A,,A,1*5E", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"other full-status switch", "$PCSI,2", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"other sentence", "$GPGGA,1,2,3", false, Kind::kTune, false, 0.0, false, 0, 0},
+    {"no '$'", "GPMSK,,A,,A,1", false, Kind::kTune, false, 0.0, false, 0, 0},
 };
 
 TEST(SimReceiverCommand, ParsesTheCommandsAndRefusesTheRest) {
     for (const CommandCase& c : kCommandCases) {
-        sim::ReceiverCommand command;
-        ASSERT_EQ(sim::ParseReceiverCommand(c.line, command), c.accepted) << c.legend;
+        kvSReceiverCommand command;
+        ASSERT_EQ(ParseReceiverCommand(BeaconReceiverProtocol(), c.line, command), c.accepted) << c.legend;
         if (!c.accepted) continue;
         EXPECT_EQ(command.kind, c.kind) << c.legend;
-        if (c.kind != Kind::Tune) continue;
+        if (c.kind != Kind::kTune) continue;
         EXPECT_EQ(command.frequencyFixed, c.frequencyFixed) << c.legend;
         EXPECT_DOUBLE_EQ(command.frequencyKHz, c.frequencyKHz) << c.legend;
         EXPECT_EQ(command.rateFixed, c.rateFixed) << c.legend;

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "app/beacon_manager.h"  // kLockThreshold
-#include "sim/nmea_text.h"
-#include "sim/receiver_command.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/sim/sim_client.h"
@@ -18,17 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The fields of a sentence after its name.
-std::vector<std::string> FieldsOf(const std::string& sentence) {
-    std::string_view body;
-    bool hasChecksum = false;
-    std::vector<std::string> fields;
-    if (!sim::SplitSentence(sentence, body, hasChecksum)) return fields;
-    for (std::string_view field : sim::SplitFields(body)) fields.emplace_back(field);
-    fields.erase(fields.begin());
-    return fields;
-}
 
 // The highest SNR of the status sentences within the time, and the last status.
 int HighestSnr(SimClient& client, std::chrono::milliseconds within, std::string& last) {

@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "app/beacon_manager.h"  // kLockThreshold, the program's lock
-#include "sim/nmea_text.h"
-#include "sim/receiver_command.h"
+#include "tests/support/nmea_checksum.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/unit/sim/sim_client.h"
@@ -41,17 +40,6 @@ const char kSiteFile[] =
     "Region A,Country B,Bravo Head,200,298000,600,601\r\n"
     "Region C,Country D,Charlie Rock,100,296500,451,452\r\n";
 const SiteLine kSites[] = {{313.0, 100, 491}, {298.0, 200, 600}, {296.5, 100, 451}};
-
-// The fields of a received sentence after its name, checksum not included.
-std::vector<std::string> FieldsOf(const std::string& sentence) {
-    std::string_view body;
-    bool hasChecksum = false;
-    if (!sim::SplitSentence(sentence, body, hasChecksum)) return {};
-    std::vector<std::string> fields;
-    for (std::string_view field : sim::SplitFields(body)) fields.emplace_back(field);
-    fields.erase(fields.begin());
-    return fields;
-}
 
 struct SignalStatus {
     double strength = 0;
@@ -104,7 +92,7 @@ protected:
     static SignalStatus NextStatus(SimClient& client, std::string* sentence = nullptr) {
         std::string text;
         EXPECT_TRUE(client.WaitForSentence("$CRMSS", text));
-        EXPECT_TRUE(sim::HasValidChecksum(text)) << text;
+        EXPECT_TRUE(HasGoodChecksum(text)) << text;
         if (sentence) *sentence = text;
         return ParseSignalStatus(text);
     }
@@ -126,7 +114,7 @@ protected:
         EXPECT_TRUE(client.Send("$PCSI,1"));
         std::string text;
         EXPECT_TRUE(client.WaitForSentence("$PCSI,CS0", text, 5s));
-        EXPECT_TRUE(sim::HasValidChecksum(text)) << text;
+        EXPECT_TRUE(HasGoodChecksum(text)) << text;
         std::vector<std::string> fields = FieldsOf(text);
         if (!fields.empty()) fields.erase(fields.begin());  // "CS0"
         return fields;
@@ -338,7 +326,7 @@ TEST_F(SimReceiverTest, GarbageBetweenSentencesLeavesThemWhole) {
         noise = noise || dollar != 0;
         if (dollar == std::string::npos) continue;
         const std::string sentence = line.substr(dollar);
-        EXPECT_TRUE(sim::HasValidChecksum(sentence)) << sentence;
+        EXPECT_TRUE(HasGoodChecksum(sentence)) << sentence;
         if (sentence.rfind("$PCSI,ACK", 0) == 0) ++acks;
         if (sentence.rfind("$CRMSS,", 0) == 0) {
             ++statuses;
@@ -371,8 +359,8 @@ TEST_F(SimReceiverTest, WrongChecksumsFollowEachStatusWithACorruptCopy) {
         std::string good, corrupt;
         ASSERT_TRUE(client.WaitForSentence("$CRMSS", good));
         ASSERT_TRUE(client.WaitForSentence("$CRMSS", corrupt));
-        EXPECT_TRUE(sim::HasValidChecksum(good)) << good;
-        EXPECT_FALSE(sim::HasValidChecksum(corrupt)) << corrupt;
+        EXPECT_TRUE(HasGoodChecksum(good)) << good;
+        EXPECT_FALSE(HasGoodChecksum(corrupt)) << corrupt;
         EXPECT_EQ(corrupt.rfind("$CRMSS,88,88,313.0,100*", 0), 0u) << corrupt;
     }
 }
@@ -390,7 +378,7 @@ TEST_F(SimReceiverTest, NoiseTakesTheLineAtItsRateThenSentencesReturn) {
     EXPECT_LT(noise.size(), 700u);
     std::string status;
     EXPECT_TRUE(client.WaitForSentence("$CRMSS", status, 10s)) << "sentences come back after the noise";
-    EXPECT_TRUE(sim::HasValidChecksum(status)) << status;
+    EXPECT_TRUE(HasGoodChecksum(status)) << status;
 }
 
 TEST_F(SimReceiverTest, BurstIsOneHundredThousandBytesWithoutALineEnd) {

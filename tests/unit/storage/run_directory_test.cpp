@@ -121,6 +121,30 @@ TEST(RunDirectory, ReplacementIsWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ReadFileText(folder + "/status.json"), "{\"a\":2}\n");
 }
 
+// A writer keeps its folder; when the folder goes away or is swapped for one
+// that is not private, its next write fails there and it checks again.
+TEST(RunDirectory, AKeptFolderRemovedOrSwappedIsCheckedAgainAtTheNextWrite) {
+    TempPrefix prefix;
+    const std::string runtime = prefix.Path() + "/xdg";
+    fs::create_directory(runtime);
+    RuntimeDirectory set(runtime.c_str());
+    kvCRunFileWriter writer;
+    ASSERT_TRUE(writer.Publish("status.json", "1\n"));
+    EXPECT_EQ(ReadFileText(RunDirectory() + "/status.json"), "1\n");
+
+    fs::remove_all(runtime + "/ostrel");
+    ASSERT_TRUE(writer.Publish("status.json", "2\n"));
+    EXPECT_EQ(ReadFileText(RunDirectory() + "/status.json"), "2\n") << "made again";
+
+    fs::rename(RunDirectory(), runtime + "/moved");
+    fs::remove_all(runtime + "/moved");
+    fs::create_directory(RunDirectory());
+    ::chmod(RunDirectory().c_str(), 0777);
+    ASSERT_TRUE(writer.Publish("status.json", "3\n"));
+    EXPECT_FALSE(fs::exists(RunDirectory() + "/status.json")) << "not into a folder others can write to";
+    EXPECT_EQ(ReadFileText(prefix.Path() + "/run/status.json"), "3\n");
+}
+
 TEST(SerialLinks, DevicePathsArePortsOnlyWhereAdded) {
     TempPrefix prefix;
     EXPECT_EQ(PortNameToHost(L"/dev/ttyUSB7"), "");
