@@ -336,7 +336,7 @@ void kvCConfigPage::RelabelClosedPorts() {
             WatchLostPort(index);
             continue;
         }
-        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: closed with its device still there; not reopened\n",
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s closed with its device still there; not reopened\n",
                      port.name.c_str());
         port.keep = false;
     }
@@ -409,7 +409,7 @@ void kvCConfigPage::ForgetPort(WPARAM slot) {
 
 void kvCConfigPage::WatchLostPort(WPARAM slot) {
     kvSKeptPort& port = kept[slot];
-    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: the receiver went away; waiting for it to come back\n",
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver went away; waiting for it to come back\n",
                  port.name.c_str());
     port.waiting = std::make_unique<kvCPortReturn>(dialogWindow, slot, port.name, port.linkTarget);
     if (!port.waiting->Start()) ForgetPort(slot);
@@ -418,7 +418,7 @@ void kvCConfigPage::WatchLostPort(WPARAM slot) {
 void kvCConfigPage::DropPendingReopens() {
     for (kvSKeptPort& port : kept) {
         if (port.waiting)
-            NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: no longer waiting for the receiver (the run ends)\n",
+            NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s no longer waiting for the receiver (the run ends)\n",
                          port.name.c_str());
         port.waiting.reset();
         port.due = false;
@@ -440,7 +440,7 @@ void kvCConfigPage::OnPortReturned(WPARAM slot, bool freshReturn) {
     if (!port.waiting || !BeaconManager().running) return;
     if (freshReturn) port.waiting->Returned();
     if (MessageBoxShown()) {
-        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: the receiver is back; reopening once the message box is closed\n",
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver is back; reopening once the message box is closed\n",
                      port.name.c_str());
         port.due = true;
         return;
@@ -456,7 +456,7 @@ void kvCConfigPage::ReopenLostPort(WPARAM slot) {
     }
     DWORD holder = kvGetPortLockHolder(port.name.c_str());
     if (holder == 0) {
-        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: the receiver is back; reopening its port\n", port.name.c_str());
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver is back; reopening its port\n", port.name.c_str());
         if (OpenUnattended(slot, port.name)) {
             TuneUnattended();
             return;
@@ -465,14 +465,14 @@ void kvCConfigPage::ReopenLostPort(WPARAM slot) {
     }
     if (holder != 0) {
         // Another program took the port meanwhile: it is left to it.
-        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: process %lu (%s) holds the port now; it is left to it\n",
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s process %lu (%s) holds the port now; it is left to it\n",
                      port.name.c_str(), static_cast<unsigned long>(holder),
                      MultiByteToWide(kvGetProcessName(holder)).c_str());
         ForgetPort(slot);
         return;
     }
     if (!port.waiting->TryAgainLater())
-        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: not reopened after %d tries; waiting for the receiver to be "
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s not reopened after %d tries; waiting for the receiver to be "
                      L"plugged in again\n",
                      port.name.c_str(), port.waiting->FailedTries());
 }
@@ -481,7 +481,7 @@ BOOL kvCConfigPage::OpenUnattended(WPARAM slot, const std::wstring& name) {
     kvSSlotControls controls = SlotControls(slot);
     if (!controls.slot.OpenPort(name.c_str(), kBeaconLine, controls.access)) {
         const DWORD error = GetLastError();
-        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: cannot open the port for %s: %s\n", name.c_str(),
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s cannot open the port for %s: %s\n", name.c_str(),
                      AccessWord(controls.access), PortFailureReason(name.c_str(), error).c_str());
         SetLastError(error);
         return FALSE;
@@ -490,7 +490,7 @@ BOOL kvCConfigPage::OpenUnattended(WPARAM slot, const std::wstring& name) {
     ShowCloseLabel(controls.openButton);
     EnableWindow(controls.testButton, FALSE);
     KeepOpen(slot);
-    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: port open for %s\n", name.c_str(), AccessWord(controls.access));
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s port open for %s\n", name.c_str(), AccessWord(controls.access));
     return TRUE;
 }
 
@@ -504,7 +504,7 @@ void kvCConfigPage::TuneUnattended() {
     RelabelClosedPorts();
     const std::wstring result =
         answered ? std::wstring(L"the receiver is prepared and tuned") : UnpreparedReceiverReason(BothDirectionsOpen());
-    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: %s\n", kept[0].name.c_str(), result.c_str());
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s %s\n", kept[0].name.c_str(), result.c_str());
 }
 
 void kvCConfigPage::OpenSavedPort() {

@@ -27,7 +27,7 @@ kvCPortReturn::kvCPortReturn(HWND dialog, WPARAM slot, std::wstring name, std::s
 bool kvCPortReturn::Start() {
     std::string error;
     if (watch->Start(error)) return true;
-    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: cannot watch for the receiver's return (%s)\n", portName.c_str(),
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s cannot watch for the receiver's return (%s)\n", portName.c_str(),
                  MultiByteToWide(error).c_str());
     return false;
 }
@@ -35,7 +35,7 @@ bool kvCPortReturn::Start() {
 bool kvCPortReturn::TryAgainLater() {
     if (++failedTries >= kTries) return false;
     const auto pause = kFirstPause * (1 << (failedTries - 1));
-    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s: trying again in %lld ms\n", portName.c_str(),
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s trying again in %lld ms\n", portName.c_str(),
                  static_cast<long long>(pause.count()));
     watch->CallAgainAfter(pause);
     return true;
