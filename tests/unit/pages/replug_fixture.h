@@ -3,8 +3,8 @@
 // simulator behind a by-id name ($OSTREL_SERIAL_BY_ID_DIR), which the
 // program links as COM1: at start. Unplugging ends the simulator (its link
 // goes and its terminal hangs up); plugging back starts another on a new
-// terminal under the same by-id name. A spare terminal is held meanwhile, so
-// the new one is never the old one's number again.
+// terminal under the same by-id name. A spare terminal holds the old one's
+// number meanwhile, so the new one never gets it again.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -31,7 +31,12 @@ protected:
         ASSERT_TRUE(sim->Stop());
         lastTerminal = sim->PtyPath();
         sim.reset();
-        spare = std::make_unique<PtyPair>();
+        // The old terminal's number is free again once the kernel has let it
+        // go; a spare takes it then (unless another process took it first).
+        WaitUntil([&] {
+            spare = std::make_unique<PtyPair>();
+            return spare->SlavePath() == lastTerminal;
+        }, std::chrono::seconds(5));
     }
 
     // The Status page shows a locked reading of the receiver.
