@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
@@ -19,6 +21,7 @@
 #include "platform/comm/port_holder.h"
 #include "ctl/prefix_check.h"
 #include "ctl/published_status.h"
+#include "ctl/receiver_return.h"
 #include "ctl/receiver_session.h"
 #include "ctl/reply_wait.h"
 #include "ctl/site_output.h"
@@ -89,6 +92,8 @@ struct StatusOptions {
     bool json = false;
     long count = 1;  // readings to print; 0 for no end
     double timeout = kDefaultTimeout;
+    bool timeoutGiven = false;  // time away from a replug counts only against this
+    bool follow = false;
 };
 
 // Prints one reading; false when standard output is gone. A stop signal
@@ -166,11 +171,11 @@ int NotReporting(const std::string& port, double seconds, bool reported) {
     return Failure(OnPort(port, text));
 }
 
-int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStopSignals& stops,
-                 WaitClock::time_point started) {
-    kvCBeaconReaderThread& reader = session.Reader();
+int ReadFromPort(ReceiverSession& session, const PortChoice& ports, const StatusOptions& options,
+                 kvCStopSignals& stops, WaitClock::time_point started) {
+    ReceiverReturn receiverReturn(ports);
     session.Session().RequestFullStatus();
-    StationNamer namer(reader, stops.Fd());
+    auto namer = std::make_unique<StationNamer>(session.Reader(), stops.Fd());
     int status = kDone;
     long printed = 0;
     // The first reading's time counts from the command's start.
@@ -180,13 +185,25 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         kvSReceivedSentence reply;
         ReplyWaitOutcome outcome;
         // A report with fields missing is no reading: wait on for a whole one.
-        while ((outcome = AwaitQueuedReply(reader, kvEReceivedKind::kSignalStatus, deadline, stops.Fd(), reply)) ==
+        while ((outcome = AwaitQueuedReply(session.Reader(), kvEReceivedKind::kSignalStatus, deadline, stops.Fd(),
+                                           reply)) ==
                    ReplyWaitOutcome::Got &&
                !reply.complete) {
         }
         if (outcome == ReplyWaitOutcome::Stopped) {
             if (printed == 0) status = Failure("interrupted before the receiver reported");
             break;
+        }
+        if (outcome == ReplyWaitOutcome::PortGone && options.follow) {
+            // Unplugged: followed again once it is back, from a new start.
+            status = receiverReturn.TakeBack(session, options.timeoutGiven ? std::optional(options.timeout)
+                                                                          : std::nullopt, stops.Fd());
+            if (status != kGoOn) break;
+            status = kDone;
+            session.Session().RequestFullStatus();
+            namer = std::make_unique<StationNamer>(session.Reader(), stops.Fd());
+            from = WaitClock::now();
+            continue;
         }
         if (outcome == ReplyWaitOutcome::PortGone) {
             // The reader closes a port whose line hung up (a receiver unplugged).
@@ -209,7 +226,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         reading.frequencyKHz = frequency;
         reading.bitRate = rate;
         reading.port = session.InputPort();
-        namer.Name(reading);
+        namer->Name(reading);
         if (!Print(reading, options.json, stops.Fd())) {
             status = OutputFailed();  // a closed pipe ends as SIGTERM does
             break;
@@ -217,7 +234,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         ++printed;
         from = WaitClock::now();
     }
-    reader.PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
+    session.Reader().PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
     return status;
 }
 
@@ -258,10 +275,20 @@ int ReadPublished(const ReceiverSession& session, const std::string& inUse, cons
                 break;
             case StatusFileWatch::Event::Stopped:
                 return kDone;
-            case StatusFileWatch::Event::TimedOut:
+            case StatusFileWatch::Event::TimedOut: {
                 if (holder && !program.empty() && kvGetProcessName(*holder).empty())
                     return PublisherEnded(session.InputPort(), program, *holder);
+                // The program runs on without the port: its receiver was unplugged.
+                if (options.follow && holder && ProgramLostPort(session.InputPort(), *holder)) {
+                    const int away = AwaitPublishedReturn(watch, session.InputPort(), *holder,
+                                                          options.timeoutGiven ? std::optional(options.timeout)
+                                                                               : std::nullopt,
+                                                          options.timeout, stops.Fd());
+                    if (away != kGoOn) return away;
+                    break;
+                }
                 return NoPublishedStatus(inUse, NewestPublishedStatus());
+            }
             case StatusFileWatch::Event::Failed:
                 return Failure("cannot watch " + file->directory);
         }
@@ -286,7 +313,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
     std::optional<long> count;
     for (const auto& [name, value] : line.options) {
         if (name == "json") options.json = true;
-        if (name == "follow") follow = true;
+        if (name == "follow") follow = options.follow = true;
         if (name == "count") {
             long n = 0;
             if (!ParseCount(value, n)) return UsageError("status", CountProblem("--count", value));
@@ -294,6 +321,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         }
         if (name == "timeout" && !ParseSeconds(value, options.timeout))
             return UsageError("status", SecondsProblem("--timeout", value));
+        if (name == "timeout") options.timeoutGiven = true;
     }
     options.count = count ? *count : (follow ? 0 : 1);
 
@@ -308,7 +336,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(session, error, options, stops);
         return Failure(error);
     }
-    return ReadFromPort(session, options, stops, started);
+    return ReadFromPort(session, ports, options, stops, started);
 }
 
 }  // namespace ctl
