@@ -3,9 +3,10 @@ behind a USB serial adapter which is unplugged (its by-id link removed, its
 terminal hung up) and plugged back in (a new terminal under the same by-id
 name). The follow says when the receiver went and came back, asks again for
 what it asks at its start, and its readings go on, none twice; with
---timeout the time away ends it.
+--timeout the time away ends it. Beside a running `ostrel --open` (in tmux),
+the follow of what it publishes goes on across the program's own replug.
 
-    ctl_replug_test.py OSTREL_CTL SCENARIO
+    ctl_replug_test.py OSTREL_CTL OSTREL OSTREL_SIM SCENARIO
 """
 
 import json
@@ -76,6 +77,9 @@ class Receiver:
                         self.received += os.read(self.master, 4096)
                 except OSError:
                     pass  # nobody has the line open yet
+                if b"$GPMSK" in self.received:
+                    self.received = self.received.replace(b"$GPMSK", b"$gpmsk")
+                    os.write(self.master, framed("PCSI,ACK"))
                 self.strength = self.strength + 1 if self.strength < 99 else 10
                 os.write(self.master, framed("CRMSS,%d,20,313.0,100" % self.strength))
 
@@ -116,9 +120,10 @@ class Follow:
 
 
 def wait_until(condition, what, timeout=BOUND):
+    """what: the failure's text, or a function that gives it."""
     deadline = time.monotonic() + timeout
     while not condition():
-        assert time.monotonic() < deadline, what
+        assert time.monotonic() < deadline, what() if callable(what) else what
         time.sleep(0.02)
 
 
@@ -155,10 +160,53 @@ def timeout_while_away(ctl, env, receiver):
                              "ostrel-ctl: COM1: the receiver did not come back within 2 s"], follow.errors
 
 
-SCENARIOS = {"follow_across_replug": follow_across_replug, "timeout_while_away": timeout_while_away}
+def published_across_program_replug(ctl, env, receiver, ostrel, sim):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tui"))
+    from tui_session import OstrelSession
+
+    def setup(session):
+        # The receiver is the one behind the by-id name, which the program links as COM1: at start.
+        session.stop_sim()
+
+    with OstrelSession(ostrel + " --open", sim, env={"OSTREL_PREFIX": env["OSTREL_PREFIX"],
+                                                    "OSTREL_SERIAL_BY_ID_DIR": env["OSTREL_SERIAL_BY_ID_DIR"]},
+                       setup=setup) as session:
+        # Started with --open: the port is open and the receiver tuned, no message box.
+        session.wait_for("Close Port", timeout=BOUND)
+        session.keys("F3")
+        session.wait_for("Receiver Health")
+        ctl_env = dict(session.env, LC_ALL="C.UTF-8")
+        wait_until(lambda: subprocess.run([ctl, "status"], env=ctl_env, capture_output=True).returncode == 0,
+                   "the program publishes no status")
+        follow = Follow(ctl, ctl_env)
+        wait_until(lambda: len(follow.readings) >= 2,
+                   lambda: "nothing published: %r\n%s\n%s" % (follow.errors, session.screen(), session.debug_log()))
+        assert all(json.loads(line)["source"] == "ostrel" for line in follow.readings), follow.readings
+        receiver.unplug()
+        wait_until(lambda: "ostrel-ctl: COM1: the receiver went away; waiting for it" in follow.errors,
+                   "the follow did not say the receiver went away: %r" % follow.errors)
+        before = len(follow.readings)
+        receiver.plug()
+        wait_until(lambda: "ostrel-ctl: COM1: the receiver is back" in follow.errors,
+                   "the follow did not say the receiver is back: %r" % follow.errors)
+        wait_until(lambda: len(follow.readings) >= before + 2, "nothing published after the return")
+        follow.process.send_signal(signal.SIGINT)
+        assert follow.finish() == 0, follow.errors
+        strengths = follow.strengths()
+        assert len(strengths) == len(set(strengths)), "a reading printed twice: %r" % strengths
+        session.keys("F1")
+        session.wait_for("Close Port")
+        log = session.debug_log()
+        for line in ("opening the saved port at start", "COM1: the receiver went away; waiting for it to come back",
+                     "COM1: the receiver is back; reopening its port"):
+            assert line in log, (line, log)
 
 
-def main(ctl, scenario):
+SCENARIOS = {"follow_across_replug": follow_across_replug, "timeout_while_away": timeout_while_away,
+             "published_across_program_replug": published_across_program_replug}
+
+
+def main(ctl, ostrel, sim, scenario):
     root = tempfile.mkdtemp(prefix="ostrel-replug-")
     receiver = None
     try:
@@ -171,7 +219,10 @@ def main(ctl, scenario):
         env = dict(os.environ, OSTREL_PREFIX=prefix, OSTREL_SERIAL_BY_ID_DIR=by_id, LC_ALL="C.UTF-8")
         env.pop("XDG_RUNTIME_DIR", None)
         receiver = Receiver(link)
-        SCENARIOS[scenario](ctl, env, receiver)
+        if scenario == "published_across_program_replug":
+            SCENARIOS[scenario](ctl, env, receiver, ostrel, sim)
+        else:
+            SCENARIOS[scenario](ctl, env, receiver)
     finally:
         if receiver:
             receiver.stop()
@@ -180,4 +231,4 @@ def main(ctl, scenario):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:5])
