@@ -64,11 +64,14 @@ OPTIONS
                  station_from ("receiver", "site" or null: where the name
                  came from), port and schema (1); a published reading adds
                  "source": "ostrel"
-    --follow     print each report as it comes, until interrupted
+    --follow     print each report as it comes, until interrupted; a
+                 receiver that goes away (unplugged) is waited for, and
+                 followed again once it is back
     --count N    stop after N readings (with or without --follow), 1 to
                  1000000
     --timeout S  give up when no report came for S seconds (default 5;
-                 above 0, up to 86400)
+                 above 0, up to 86400); given, it also bounds the time a
+                 followed receiver may stay away
     --help       print this help
 
 EXIT STATUS
