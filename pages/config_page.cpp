@@ -69,6 +69,9 @@ BOOL kvCConfigPage::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_OPEN_SAVED_PORT:
         OpenSavedPort();
         return TRUE;
+    case WM_PORT_GONE:
+        OnPortGone(wParam);
+        return TRUE;
     default:
         return FALSE;
     }
@@ -398,6 +401,8 @@ void kvCConfigPage::KeepOpen(WPARAM slot) {
     port.linkTarget = PortLinkTarget(port.name.c_str());
     port.waiting.reset();
     port.due = false;
+    port.departure.reset();
+    if (slot == 1) port.departure = WatchDeparture(dialogWindow, slot, port.name, port.linkTarget);
 }
 
 void kvCConfigPage::ForgetPort(WPARAM slot) {
@@ -405,10 +410,12 @@ void kvCConfigPage::ForgetPort(WPARAM slot) {
     port.keep = false;
     port.waiting.reset();
     port.due = false;
+    port.departure.reset();
 }
 
 void kvCConfigPage::WatchLostPort(WPARAM slot) {
     kvSKeptPort& port = kept[slot];
+    port.departure.reset();
     NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver went away; waiting for it to come back\n",
                  port.name.c_str());
     port.waiting = std::make_unique<kvCPortReturn>(dialogWindow, slot, port.name, port.linkTarget);
@@ -431,6 +438,16 @@ void kvCConfigPage::MessageBoxesClosed() {
         kept[slot].due = false;
         PostMessageW(dialogWindow, WM_PORT_RETURNED, slot, 0);
     }
+}
+
+void kvCConfigPage::OnPortGone(WPARAM slot) {
+    if (slot > 1 || !kept[slot].departure) return;
+    kvSSlotControls controls = SlotControls(slot);
+    if (!controls.slot.IsPortOpen() || PortReachesDevice(kept[slot].name, kept[slot].linkTarget)) return;
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s its device is gone; port closed\n", kept[slot].name.c_str());
+    ClosePortAndRelabel(controls.slot, controls.openButton);
+    EnableWindow(controls.testButton, TRUE);
+    WatchLostPort(slot);
 }
 
 void kvCConfigPage::OnPortReturned(WPARAM slot, bool freshReturn) {

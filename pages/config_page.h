@@ -78,6 +78,7 @@ private:
     void ForgetPort(WPARAM slot);
     void WatchLostPort(WPARAM slot);
     void OnPortReturned(WPARAM slot, bool freshReturn);
+    void OnPortGone(WPARAM slot);
     void ReopenLostPort(WPARAM slot);
     // Opens the slot's port under name without a message box; the reason
     // goes to the debug output.
@@ -91,6 +92,7 @@ private:
         std::wstring name;
         std::string linkTarget;
         std::unique_ptr<kvCPortReturn> waiting;
+        std::unique_ptr<kvCDeviceReturnThread> departure;  // the output of separate ports, while open
         bool due = false;  // a try came while a message box was up
     };
     std::array<kvSKeptPort, 2> kept;

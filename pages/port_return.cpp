@@ -32,6 +32,17 @@ bool kvCPortReturn::Start() {
     return false;
 }
 
+std::unique_ptr<kvCDeviceReturnThread> WatchDeparture(HWND dialog, WPARAM slot, const std::wstring& portName,
+                                                      const std::string& linkTarget) {
+    auto watch = std::make_unique<kvCDeviceReturnThread>(
+        portName, linkTarget, [](bool) {}, [dialog, slot] { PostMessageW(dialog, WM_PORT_GONE, slot, 0); });
+    std::string error;
+    if (watch->Start(error)) return watch;
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s cannot watch for its device going away (%s)\n", portName.c_str(),
+                 MultiByteToWide(error).c_str());
+    return nullptr;
+}
+
 bool kvCPortReturn::TryAgainLater() {
     if (++failedTries >= kTries) return false;
     const auto pause = kFirstPause * (1 << (failedTries - 1));

@@ -19,6 +19,15 @@ constexpr UINT WM_PORT_RETURNED = WM_USER + 0x100;
 // Posted to the Configure page's dialog once it is made, when the saved port
 // is to be opened at start.
 constexpr UINT WM_OPEN_SAVED_PORT = WM_USER + 0x101;
+// Posted to the Configure page's dialog: the device of the open port of slot
+// wParam went away (its link leads to it no more).
+constexpr UINT WM_PORT_GONE = WM_USER + 0x102;
+
+// Watches an open port for its device going away, for a port that nothing
+// reads (the output of separate ports: the reader notices only the input's
+// loss). Null, with the reason in the debug output, when it cannot watch.
+std::unique_ptr<kvCDeviceReturnThread> WatchDeparture(HWND dialog, WPARAM slot, const std::wstring& portName,
+                                                      const std::string& linkTarget);
 
 class kvCPortReturn {
 public:

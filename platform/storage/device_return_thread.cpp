@@ -9,8 +9,8 @@
 #include <cstring>
 
 kvCDeviceReturnThread::kvCDeviceReturnThread(std::wstring portName, std::string linkTarget,
-                                             std::function<void(bool fresh)> onBack)
-    : watch(std::move(portName), std::move(linkTarget)), onBack(std::move(onBack)) {}
+                                             std::function<void(bool fresh)> onBack, std::function<void()> onGone)
+    : watch(std::move(portName), std::move(linkTarget)), onBack(std::move(onBack)), onGone(std::move(onGone)) {}
 
 kvCDeviceReturnThread::~kvCDeviceReturnThread() {
     {
@@ -80,6 +80,7 @@ void kvCDeviceReturnThread::Run() {
             // Only a return counts: changes while it stays back or away do not.
             const bool now = watch.TakeChanges();
             if (now && !back) onBack(true);
+            if (!now && back && onGone) onGone();
             back = now;
         }
         if (TakeDueCall() && watch.Back()) onBack(false);

@@ -3,7 +3,8 @@
 // a program whose user-interface thread must not wait: onBack(true) runs on
 // that thread when the receiver comes back (at once when it is back already),
 // and onBack(false) after a pause the owner asked for (a reopen that failed),
-// when the receiver is still there. The thread
+// when the receiver is still there; onGone (when given) when a receiver that
+// was there goes. The thread
 // sleeps in poll on the watch and a wake descriptor; the destructor wakes it
 // and waits for it, so onBack never runs after the object is gone.
 #include <chrono>
@@ -17,7 +18,8 @@
 
 class kvCDeviceReturnThread {
 public:
-    kvCDeviceReturnThread(std::wstring portName, std::string linkTarget, std::function<void(bool fresh)> onBack);
+    kvCDeviceReturnThread(std::wstring portName, std::string linkTarget, std::function<void(bool fresh)> onBack,
+                          std::function<void()> onGone = nullptr);
     ~kvCDeviceReturnThread();
     kvCDeviceReturnThread(const kvCDeviceReturnThread&) = delete;
     kvCDeviceReturnThread& operator=(const kvCDeviceReturnThread&) = delete;
@@ -36,6 +38,7 @@ private:
 
     kvCDeviceReturnWatch watch;
     std::function<void(bool fresh)> onBack;
+    std::function<void()> onGone;
     int wakeFd = -1;
     std::mutex mutex;  // guards stopping and callAt
     bool stopping = false;
