@@ -131,3 +131,29 @@ TEST_F(ReplugTest, OpenAtStartThatFailsSaysWhyInTheDebugOutputOnly) {
     EXPECT_TRUE(View().messageBoxes.empty());
     CloseSheet(false);
 }
+
+TEST_F(ReplugTest, AReopenThatFailsIsTriedAgainWithGrowingPausesThenLeft) {
+    StartLive();
+    Unplug();
+    ASSERT_TRUE(WaitForLog(prefix, "waiting for it to come back"));
+    // Back under its name, but as no serial device: every open fails.
+    ASSERT_EQ(::symlink("/dev/null", ByIdLink().c_str()), 0);
+    EXPECT_TRUE(WaitForLog(prefix, "COM1: not reopened after 5 tries; waiting for the receiver to be plugged in again"));
+    const std::string log = prefix.DebugLog();
+    std::size_t at = 0;
+    for (const char* line : {"trying again in 250 ms", "trying again in 500 ms", "trying again in 1000 ms",
+                             "trying again in 2000 ms", "not reopened after 5 tries"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(Count("cannot open the port for reading and writing: Not a serial device."), 5u) << log;
+    EXPECT_FALSE(ReceiverPort().open);
+    EXPECT_TRUE(View().messageBoxes.empty());
+
+    // Plugged in again, for real: taken back.
+    ::unlink(ByIdLink().c_str());
+    PlugIn();
+    EXPECT_TRUE(WaitForOpenLabel(L"Close Port"));
+    EXPECT_TRUE(WaitForLiveStatus());
+    CloseSheet(false);
+}
