@@ -23,6 +23,11 @@ public:
         std::lock_guard lock(mutex);
         line = std::move(next);
     }
+    // The far end hangs up; the line is read under the same lock.
+    void HangUp(PtyPair& line) {
+        std::lock_guard lock(mutex);
+        line.CloseMaster();
+    }
     int Tunes() {
         std::lock_guard lock(mutex);
         return tunes;
@@ -71,9 +76,9 @@ protected:
         std::filesystem::create_directories(prefix.SerialByIdPath());
         ASSERT_EQ(::symlink(path.c_str(), (prefix.SerialByIdPath() + "/" + name).c_str()), 0);
     }
-    void Unplug(const std::string& name, PtyPair& line) {
+    void Unplug(TwoLineReceiver& receiver, PtyPair& line, const std::string& name) {
         ::unlink((prefix.SerialByIdPath() + "/" + name).c_str());
-        line.CloseMaster();
+        receiver.HangUp(line);
     }
     bool WaitForLog(const std::string& text) {
         return WaitUntil([&] { return prefix.DebugLog().find(text) != std::string::npos; }, kUiTimeout);
@@ -104,7 +109,7 @@ TEST_F(SeparatePortsReturn, EachPortComesBackOnItsOwn) {
     const int tunes = receiver.Tunes();
 
     // The input: the reader finds it gone; the output stays open.
-    Unplug("usb-a-input", *receiver.input);
+    Unplug(receiver, *receiver.input, "usb-a-input");
     EXPECT_TRUE(WaitForText(IDC_OPEN_INPUT, kConfigurePage, L"Open Port"));
     EXPECT_TRUE(WaitForLog("COM1: the receiver went away; waiting for it to come back"));
     EXPECT_EQ(Text(IDC_OPEN_OUTPUT, kConfigurePage), L"Close Port");
@@ -115,7 +120,7 @@ TEST_F(SeparatePortsReturn, EachPortComesBackOnItsOwn) {
     EXPECT_TRUE(ReceiverPort().open && OutputPort().open);
 
     // The output, which nothing reads: its device's going is seen all the same.
-    Unplug("usb-b-output", *receiver.output);
+    Unplug(receiver, *receiver.output, "usb-b-output");
     EXPECT_TRUE(WaitForText(IDC_OPEN_OUTPUT, kConfigurePage, L"Open Port"));
     EXPECT_TRUE(WaitForLog("COM2: its device is gone; port closed"));
     EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Close Port");
