@@ -2,8 +2,9 @@
 behind a USB serial adapter which is unplugged (its by-id link removed, its
 terminal hung up) and plugged back in (a new terminal under the same by-id
 name). The follow says when the receiver went and came back, asks again for
-what it asks at its start, and its readings go on, none twice; with
---timeout the time away ends it. Beside a running `ostrel --open` (in tmux),
+what it asks at its start, and its readings go on, none twice; a receiver
+back but silent is reported as stopped after --timeout; with --timeout the
+time away ends it. Beside a running `ostrel --open` (in tmux),
 the follow of what it publishes goes on across the program's own replug.
 
     ctl_replug_test.py OSTREL_CTL OSTREL OSTREL_SIM SCENARIO
@@ -45,6 +46,7 @@ class Receiver:
         self.strength = 10
         self.sent = []
         self.stopping = False
+        self.silent = False
         self.plug()
         self.thread = threading.Thread(target=self.serve, daemon=True)
         self.thread.start()
@@ -80,6 +82,8 @@ class Receiver:
                 if b"$GPMSK" in self.received:
                     self.received = self.received.replace(b"$GPMSK", b"$gpmsk")
                     os.write(self.master, framed("PCSI,ACK"))
+                if self.silent:
+                    continue
                 self.strength = self.strength + 1 if self.strength < 99 else 10
                 os.write(self.master, framed("CRMSS,%d,20,313.0,100" % self.strength))
 
@@ -202,7 +206,22 @@ def published_across_program_replug(ctl, env, receiver, ostrel, sim):
             assert line in log, (line, log)
 
 
+def silent_after_return(ctl, env, receiver):
+    follow = Follow(ctl, env, "--timeout", "3")
+    wait_until(lambda: len(follow.readings) >= 2, "no readings before the unplug: %r" % follow.errors)
+    receiver.unplug()
+    wait_until(lambda: len(follow.errors) == 1, "the follow did not say the receiver went away")
+    receiver.silent = True
+    receiver.plug()
+    assert follow.finish() == 1, follow.errors
+    assert follow.errors[:2] == ["ostrel-ctl: COM1: the receiver went away; waiting for it",
+                                 "ostrel-ctl: COM1: the receiver is back"], follow.errors
+    assert len(follow.errors) == 3 and "the receiver stopped reporting (no status for 3 s" in follow.errors[2], \
+        follow.errors
+
+
 SCENARIOS = {"follow_across_replug": follow_across_replug, "timeout_while_away": timeout_while_away,
+             "silent_after_return": silent_after_return,
              "published_across_program_replug": published_across_program_replug}
 
 
