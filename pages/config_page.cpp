@@ -429,6 +429,7 @@ void kvCConfigPage::DropPendingReopens() {
                          port.name.c_str());
         port.waiting.reset();
         port.due = false;
+        port.departure.reset();  // Stop closes the port
     }
 }
 

@@ -54,6 +54,9 @@ private:
                 }
                 pending.erase(0, end + 2);
             }
+            // A breath without the lock: the test replaces and hangs up lines under it.
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
