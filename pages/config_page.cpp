@@ -334,14 +334,14 @@ void kvCConfigPage::RelabelClosedPorts() {
     // away, left closed when the device is still there (the write stalled).
     for (WPARAM index : {WPARAM{0}, WPARAM{1}}) {
         kvSKeptPort& port = kept[index];
-        if (!port.keep || port.waiting || SlotControls(index).slot.IsPortOpen()) continue;
+        if (!port.keep || port.waiting || port.stalled || SlotControls(index).slot.IsPortOpen()) continue;
         if (!PortReachesDevice(port.name, port.linkTarget)) {
             WatchLostPort(index);
             continue;
         }
         NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s closed with its device still there; not reopened\n",
                      port.name.c_str());
-        port.keep = false;
+        port.stalled = true;
     }
 }
 
@@ -401,6 +401,7 @@ void kvCConfigPage::KeepOpen(WPARAM slot) {
     port.linkTarget = PortLinkTarget(port.name.c_str());
     port.waiting.reset();
     port.due = false;
+    port.stalled = false;
     port.departure.reset();
     if (slot == 1) port.departure = WatchDeparture(dialogWindow, slot, port.name, port.linkTarget);
 }
@@ -410,6 +411,7 @@ void kvCConfigPage::ForgetPort(WPARAM slot) {
     port.keep = false;
     port.waiting.reset();
     port.due = false;
+    port.stalled = false;
     port.departure.reset();
 }
 

@@ -94,6 +94,9 @@ private:
         std::unique_ptr<kvCPortReturn> waiting;
         std::unique_ptr<kvCDeviceReturnThread> departure;  // the output of separate ports, while open
         bool due = false;  // a try came while a message box was up
+        // Closed by a write with its device still there (a stall): not taken
+        // back, unless the reader then finds the device gone.
+        bool stalled = false;
     };
     std::array<kvSKeptPort, 2> kept;
     HWND dialogWindow = nullptr;

@@ -157,3 +157,18 @@ TEST_F(ReplugTest, AReopenThatFailsIsTriedAgainWithGrowingPausesThenLeft) {
     EXPECT_TRUE(WaitForLiveStatus());
     CloseSheet(false);
 }
+
+// The far end stops taking bytes: the write that stalls closes the port, but
+// its device is still there, so nothing is waited for or reopened.
+TEST_F(PageTest, APortClosedByAStalledWriteIsNotTakenBack) {
+    PutSites();
+    PtyPair& pty = LinkPty(1);
+    pty.FillTowardsMaster();
+    StartProgram();
+    EXPECT_NE(ClickForMessage(IDC_OPEN_INPUT), L"");
+    EXPECT_TRUE(WaitForLog(prefix, "COM1: closed with its device still there; not reopened"));
+    EXPECT_FALSE(ReceiverPort().open);
+    EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
+    EXPECT_EQ(prefix.DebugLog().find("waiting for it to come back"), std::string::npos) << prefix.DebugLog();
+    CloseSheet(false);
+}
