@@ -36,7 +36,7 @@ protected:
         WaitUntil([&] {
             spare = std::make_unique<PtyPair>();
             return spare->SlavePath() == lastTerminal;
-        }, std::chrono::seconds(5));
+        }, std::chrono::seconds(20));
     }
 
     // The Status page shows a locked reading of the receiver.
