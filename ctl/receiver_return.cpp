@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -23,7 +24,7 @@ namespace {
 constexpr std::chrono::milliseconds kFirstRetry{250};
 constexpr std::chrono::milliseconds kLongestRetry{2000};
 
-enum class Ready { Changed, TimedOut, Stopped };
+enum class Ready { Changed, TimedOut, Stopped, Failed };
 
 // Until the watch's descriptor, stopFd or the deadline (none: no end).
 Ready AwaitChange(int watchFd, int stopFd, std::optional<WaitClock::time_point> deadline) {
@@ -36,7 +37,8 @@ Ready AwaitChange(int watchFd, int stopFd, std::optional<WaitClock::time_point> 
         }
         pollfd descriptors[] = {{watchFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         const int ready = ::poll(descriptors, stopFd >= 0 ? 2 : 1, timeoutMs);
-        if (ready < 0) continue;  // EINTR
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Ready::Failed;
         if (stopFd >= 0 && (descriptors[1].revents & POLLIN)) return Ready::Stopped;
         if (descriptors[0].revents & POLLIN) return Ready::Changed;
     }
@@ -72,14 +74,17 @@ int ReceiverReturn::TakeBack(ReceiverSession& session, std::optional<double> tim
             // when the port changes.
             const auto retryAt = WaitClock::now() + retry;
             retry = std::min(retry * 2, kLongestRetry);
-            const Ready ready = AwaitChange(watch.Descriptor(), stopFd, deadline ? std::min(*deadline, retryAt) : retryAt);
+            const Ready ready =
+                AwaitChange(watch.Descriptor(), stopFd, deadline ? std::min(*deadline, retryAt) : retryAt);
             if (ready == Ready::Stopped) return kDone;
+            if (ready == Ready::Failed) return Failure(OnPort(port, "cannot wait for the receiver"));
             if (deadline && WaitClock::now() >= *deadline) break;
             back = watch.TakeChanges();
             continue;
         }
         const Ready ready = AwaitChange(watch.Descriptor(), stopFd, deadline);
         if (ready == Ready::Stopped) return kDone;
+        if (ready == Ready::Failed) return Failure(OnPort(port, "cannot wait for the receiver"));
         if (ready == Ready::TimedOut) break;
         back = watch.TakeChanges();
     }

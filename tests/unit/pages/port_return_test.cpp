@@ -70,8 +70,7 @@ TEST_F(ReplugTest, APortAnotherProgramTookMeanwhileIsLeftToIt) {
     ASSERT_EQ(std::fscanf(holder, "%ld %ld", &pid, &sleeper), 2);
     ASSERT_EQ(::symlink(terminal.SlavePath().c_str(), ByIdLink().c_str()), 0);
 
-    EXPECT_TRUE(WaitForLog(prefix, "COM1: process " + std::to_string(pid) + " (flock) holds the port now; it is "
-                                                                              "left to it"))
+    EXPECT_TRUE(WaitForLog(prefix, "COM1: process " + std::to_string(pid) + " (flock) holds the port now; it is left to it"))
         << prefix.DebugLog();
     EXPECT_FALSE(ReceiverPort().open);
     EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
@@ -138,7 +137,8 @@ TEST_F(ReplugTest, AReopenThatFailsIsTriedAgainWithGrowingPausesThenLeft) {
     ASSERT_TRUE(WaitForLog(prefix, "waiting for it to come back"));
     // Back under its name, but as no serial device: every open fails.
     ASSERT_EQ(::symlink("/dev/null", ByIdLink().c_str()), 0);
-    EXPECT_TRUE(WaitForLog(prefix, "COM1: not reopened after 5 tries; waiting for the receiver to be plugged in again"));
+    EXPECT_TRUE(
+        WaitForLog(prefix, "COM1: not reopened after 5 tries; waiting for the receiver to be plugged in again"));
     const std::string log = prefix.DebugLog();
     std::size_t at = 0;
     for (const char* line : {"trying again in 250 ms", "trying again in 500 ms", "trying again in 1000 ms",
