@@ -70,8 +70,8 @@ TEST_F(ReplugTest, APortAnotherProgramTookMeanwhileIsLeftToIt) {
     ASSERT_EQ(std::fscanf(holder, "%ld %ld", &pid, &sleeper), 2);
     ASSERT_EQ(::symlink(terminal.SlavePath().c_str(), ByIdLink().c_str()), 0);
 
-    EXPECT_TRUE(WaitForLog(prefix, "COM1: process " + std::to_string(pid) + " (flock) holds the port now; it is left to it"))
-        << prefix.DebugLog();
+    const std::string left = "COM1: process " + std::to_string(pid) + " (flock) holds the port now; it is left to it";
+    EXPECT_TRUE(WaitForLog(prefix, left)) << prefix.DebugLog();
     EXPECT_FALSE(ReceiverPort().open);
     EXPECT_EQ(Text(IDC_OPEN_INPUT, kConfigurePage), L"Open Port");
     EXPECT_TRUE(View().messageBoxes.empty());
