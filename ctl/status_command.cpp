@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "app/beacon_manager.h"
 #include "ctl/command.h"
@@ -19,6 +21,7 @@
 #include "platform/comm/port_holder.h"
 #include "ctl/prefix_check.h"
 #include "ctl/published_status.h"
+#include "ctl/receiver_return.h"
 #include "ctl/receiver_session.h"
 #include "ctl/reply_wait.h"
 #include "ctl/site_output.h"
@@ -67,11 +70,14 @@ OPTIONS
                  then one line per reading with the JSON's values, numbers
                  with a decimal point whatever the locale, null as an empty
                  field, quoted as RFC 4180 says; not with --json
-    --follow     print each report as it comes, until interrupted
+    --follow     print each report as it comes, until interrupted; a
+                 receiver that goes away (unplugged) is waited for, and
+                 followed again once it is back
     --count N    stop after N readings (with or without --follow), 1 to
                  1000000
     --timeout S  give up when no report came for S seconds (default 5;
-                 above 0, up to 86400)
+                 above 0, up to 86400); given, it also bounds the time a
+                 followed receiver may stay away
     --help       print this help
 
 EXIT STATUS
@@ -98,6 +104,8 @@ struct StatusOptions {
     ReadingForm form = ReadingForm::Text;
     long count = 1;  // readings to print; 0 for no end
     double timeout = kDefaultTimeout;
+    bool timeoutGiven = false;  // time away from a replug counts only against this
+    bool follow = false;
 };
 
 // Prints one reading; false when standard output is gone. A stop signal
@@ -176,11 +184,11 @@ int NotReporting(const std::string& port, double seconds, bool reported) {
     return Failure(OnPort(port, text));
 }
 
-int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStopSignals& stops,
-                 WaitClock::time_point started) {
-    kvCBeaconReaderThread& reader = session.Reader();
+int ReadFromPort(ReceiverSession& session, const PortChoice& ports, const StatusOptions& options,
+                 kvCStopSignals& stops, WaitClock::time_point started) {
+    ReceiverReturn receiverReturn(ports);
     session.Session().RequestFullStatus();
-    StationNamer namer(reader, stops.Fd());
+    auto namer = std::make_unique<StationNamer>(session.Reader(), stops.Fd());
     int status = kDone;
     long printed = 0;
     // The first reading's time counts from the command's start.
@@ -190,13 +198,25 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         kvSReceivedSentence reply;
         ReplyWaitOutcome outcome;
         // A report with fields missing is no reading: wait on for a whole one.
-        while ((outcome = AwaitQueuedReply(reader, kvEReceivedKind::kSignalStatus, deadline, stops.Fd(), reply)) ==
+        while ((outcome = AwaitQueuedReply(session.Reader(), kvEReceivedKind::kSignalStatus, deadline, stops.Fd(),
+                                           reply)) ==
                    ReplyWaitOutcome::Got &&
                !reply.complete) {
         }
         if (outcome == ReplyWaitOutcome::Stopped) {
             if (printed == 0) status = Failure("interrupted before the receiver reported");
             break;
+        }
+        if (outcome == ReplyWaitOutcome::PortGone && options.follow) {
+            // Unplugged: followed again once it is back, from a new start.
+            status = receiverReturn.TakeBack(session, options.timeoutGiven ? std::optional(options.timeout)
+                                                                          : std::nullopt, stops.Fd());
+            if (status != kGoOn) break;
+            status = kDone;
+            session.Session().RequestFullStatus();
+            namer = std::make_unique<StationNamer>(session.Reader(), stops.Fd());
+            from = WaitClock::now();
+            continue;
         }
         if (outcome == ReplyWaitOutcome::PortGone) {
             // The reader closes a port whose line hung up (a receiver unplugged).
@@ -219,7 +239,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         reading.frequencyKHz = frequency;
         reading.bitRate = rate;
         reading.port = session.InputPort();
-        namer.Name(reading);
+        namer->Name(reading);
         if (!Print(reading, options.form, stops.Fd())) {
             status = OutputFailed();  // a closed pipe ends as SIGTERM does
             break;
@@ -227,7 +247,7 @@ int ReadFromPort(ReceiverSession& session, const StatusOptions& options, kvCStop
         ++printed;
         from = WaitClock::now();
     }
-    reader.PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
+    session.Reader().PrepareReceiver();  // withdraws the full status: "$PCSI,1,0"
     return status;
 }
 
@@ -268,10 +288,20 @@ int ReadPublished(const ReceiverSession& session, const std::string& inUse, cons
                 break;
             case StatusFileWatch::Event::Stopped:
                 return kDone;
-            case StatusFileWatch::Event::TimedOut:
+            case StatusFileWatch::Event::TimedOut: {
                 if (holder && !program.empty() && kvGetProcessName(*holder).empty())
                     return PublisherEnded(session.InputPort(), program, *holder);
+                // The program runs on without the port: its receiver was unplugged.
+                if (options.follow && holder && ProgramLostPort(session.InputPort(), *holder)) {
+                    const int away = AwaitPublishedReturn(watch, session.InputPort(), *holder,
+                                                          options.timeoutGiven ? std::optional(options.timeout)
+                                                                               : std::nullopt,
+                                                          options.timeout, stops.Fd());
+                    if (away != kGoOn) return away;
+                    break;
+                }
                 return NoPublishedStatus(inUse, NewestPublishedStatus());
+            }
             case StatusFileWatch::Event::Failed:
                 return Failure("cannot watch " + file->directory);
         }
@@ -301,7 +331,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
                 return UsageError("status", "--json and --csv are two forms of output: give one");
             options.form = form;
         }
-        if (name == "follow") follow = true;
+        if (name == "follow") follow = options.follow = true;
         if (name == "count") {
             long n = 0;
             if (!ParseCount(value, n)) return UsageError("status", CountProblem("--count", value));
@@ -309,6 +339,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         }
         if (name == "timeout" && !ParseSeconds(value, options.timeout))
             return UsageError("status", SecondsProblem("--timeout", value));
+        if (name == "timeout") options.timeoutGiven = true;
     }
     options.count = count ? *count : (follow ? 0 : 1);
 
@@ -325,7 +356,7 @@ int RunStatus(const GlobalOptions& global, int argc, char** argv) {
         if (session.PortInUse() && session.HolderMayBeProgram()) return ReadPublished(session, error, options, stops);
         return Failure(error);
     }
-    return ReadFromPort(session, options, stops, started);
+    return ReadFromPort(session, ports, options, stops, started);
 }
 
 }  // namespace ctl

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: ostrel-gui [--help] [--version]\n"
+    "Usage: ostrel-gui [--open] [--help] [--version]\n"
     "Configure a DGPS beacon receiver on a serial port and watch its signal, in a window.\n"
     "\n"
     "Keys: Tab/Shift-Tab go round the controls, OK, Cancel and the tabs, Space\n"

@@ -8,7 +8,10 @@
 #include "app/wait_cursor.h"
 #include "pages/page_support.h"
 #include "pages/port_failure.h"
+#include "platform/comm/port_holder.h"
+#include "platform/kernel/debug_output.h"
 #include "platform/kernel/text.h"
+#include "platform/storage/device_return_watch.h"
 #include "platform/storage/serial_by_id.h"
 #include "res/resource_ids.h"
 
@@ -26,7 +29,17 @@ void ShowSaveFailure(const std::wstring& reason) {
     ShowUserMessage(text);
 }
 
+bool openAtStart = false;
+
+void SelectName(HWND list, const std::wstring& name) {
+    const LRESULT index = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(name.c_str()));
+    if (index != CB_ERR) SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
 }  // namespace
+
+void kvCConfigPage::SetOpenAtStart(bool open) { openAtStart = open; }
 
 kvCConfigPage::kvCConfigPage(HINSTANCE instance) : title(LoadPageTitle(IDS_CONFIGURE_TITLE)), instance(instance) {
     FillPageRecord(page, this->instance, IDD_CONFIGURATION, title, ConfigPageProc);
@@ -50,6 +63,15 @@ BOOL kvCConfigPage::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPAR
         return HandleCommand(wParam, lParam);
     case WM_NOTIFY:
         return HandleNotify(dialog, lParam);
+    case WM_PORT_RETURNED:
+        OnPortReturned(wParam, lParam != 0);
+        return TRUE;
+    case WM_OPEN_SAVED_PORT:
+        OpenSavedPort();
+        return TRUE;
+    case WM_PORT_GONE:
+        OnPortGone(wParam);
+        return TRUE;
     default:
         return FALSE;
     }
@@ -92,11 +114,13 @@ BOOL kvCConfigPage::HandleNotify(HWND dialog, LPARAM lParam) {
             RefuseApply(dialog);
             return TRUE;
         }
+        DropPendingReopens();
         manager.Stop();
         PostQuitMessage(0);
         break;
     }
     case PSN_RESET:
+        DropPendingReopens();
         manager.Stop();
         PostQuitMessage(0);
         break;
@@ -128,6 +152,7 @@ void kvCConfigPage::EnableOutputControls(BOOL enable) {
 }
 
 void kvCConfigPage::InitControls(HWND dialog) {
+    dialogWindow = dialog;
     samePortCheck = GetDlgItem(dialog, IDC_SAME_PORT);
     scanButton = GetDlgItem(dialog, IDC_SCAN_PORTS);
     inputGroup = GetDlgItem(dialog, IDC_INPUT_GROUP);
@@ -168,6 +193,8 @@ void kvCConfigPage::InitControls(HWND dialog) {
 
     ShowOpenLabel(inputOpen);
     ShowOpenLabel(outputOpen);
+    // Once the sheet is up, so the page shows what the open does.
+    if (openAtStart) PostMessageW(dialog, WM_OPEN_SAVED_PORT, 0, 0);
 }
 
 void kvCConfigPage::FillPortLists() {
@@ -228,7 +255,9 @@ BOOL kvCConfigPage::PrepareAndTune() {
 }
 
 void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HWND testButton, DWORD access) {
+    const WPARAM index = &slot == outputSlot.get() ? 1 : 0;
     if (slot.IsPortOpen()) {
+        ForgetPort(index);
         ClosePortAndRelabel(slot, openButton);
         ShowPortMessage(IDS_PORT_CLOSED_FOR, access);
         EnableWindow(testButton, TRUE);
@@ -241,6 +270,7 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
         return;
     }
     EnableWindow(testButton, FALSE);
+    KeepOpen(index);
     // One of two separate ports: the receiver is prepared once both are open.
     if (!BothDirectionsOpen()) {
         ShowPortMessage(IDS_PORT_TEST_OK, access);
@@ -264,6 +294,8 @@ void kvCConfigPage::TogglePort(kvCPortSlot& slot, HWND list, HWND openButton, HW
 
 void kvCConfigPage::OnPortClosed(WPARAM, LPARAM) {
     if (!inputSlot || !outputSlot) return;  // no dialog yet
+    // The reader closes the input's port when its device went away.
+    if (kept[0].keep && !kept[0].waiting && !inputSlot->IsPortOpen()) WatchLostPort(0);
     RelabelClosedPorts();
     if (!inputSlot->IsPortOpen()) EnableWindow(inputTest, TRUE);
     if (!outputSlot->IsPortOpen() && !IsChecked(samePortCheck)) EnableWindow(outputTest, TRUE);
@@ -272,6 +304,9 @@ void kvCConfigPage::OnPortClosed(WPARAM, LPARAM) {
 void kvCConfigPage::OnSamePortClicked() {
     BOOL samePort = IsChecked(samePortCheck);
     ShowGroupTexts(samePort);
+    // The user chose ports anew: nothing lost is taken back under the old mode.
+    ForgetPort(0);
+    ForgetPort(1);
     // The output of separate ports closes either way: checked, the input's
     // port goes both ways; cleared, the output is opened on its own slot.
     ClosePortAndRelabel(*outputSlot, outputOpen);
@@ -283,7 +318,7 @@ void kvCConfigPage::OnSamePortClicked() {
     // open both ways and the receiver is tuned, while separate ports wait
     // for the output's.
     if (inputWasOpen) {
-        OpenPortAndRelabel(*inputSlot, inputList, InputAccess(), inputOpen);
+        if (OpenPortAndRelabel(*inputSlot, inputList, InputAccess(), inputOpen)) KeepOpen(0);
         if (samePort) PrepareAndTune();
         RelabelClosedPorts();
     }
@@ -295,6 +330,19 @@ void kvCConfigPage::OnSamePortClicked() {
 void kvCConfigPage::RelabelClosedPorts() {
     if (!inputSlot->IsPortOpen()) ShowOpenLabel(inputOpen);
     if (!outputSlot->IsPortOpen()) ShowOpenLabel(outputOpen);
+    // A write that failed closed its port: taken back when its device went
+    // away, left closed when the device is still there (the write stalled).
+    for (WPARAM index : {WPARAM{0}, WPARAM{1}}) {
+        kvSKeptPort& port = kept[index];
+        if (!port.keep || port.waiting || port.stalled || SlotControls(index).slot.IsPortOpen()) continue;
+        if (!PortReachesDevice(port.name, port.linkTarget)) {
+            WatchLostPort(index);
+            continue;
+        }
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s closed with its device still there; not reopened\n",
+                     port.name.c_str());
+        port.stalled = true;
+    }
 }
 
 void kvCConfigPage::OnScanPorts() {
@@ -337,4 +385,152 @@ void kvCConfigPage::ScanIntoLists() {
     for (std::size_t i = 0; i < count; ++i) held[i].name = names[i].c_str();
     ScanPorts(std::span(held, count), &inputNames, &outputNames);
     FillPortLists();
+}
+
+kvCConfigPage::kvSSlotControls kvCConfigPage::SlotControls(WPARAM slot) {
+    if (slot == 1) return {*outputSlot, outputList, outputOpen, outputTest, GENERIC_WRITE};
+    return {*inputSlot, inputList, inputOpen, inputTest, InputAccess()};
+}
+
+void kvCConfigPage::KeepOpen(WPARAM slot) {
+    kvSKeptPort& port = kept[slot];
+    const wchar_t* name = SlotControls(slot).slot.GetDeviceName();
+    port.keep = true;
+    port.name = name ? name : L"";
+    // The receiver is what the port's link leads to now (a by-id name, say).
+    port.linkTarget = PortLinkTarget(port.name.c_str());
+    port.waiting.reset();
+    port.due = false;
+    port.stalled = false;
+    port.departure.reset();
+    if (slot == 1) port.departure = WatchDeparture(dialogWindow, slot, port.name, port.linkTarget);
+}
+
+void kvCConfigPage::ForgetPort(WPARAM slot) {
+    kvSKeptPort& port = kept[slot];
+    port.keep = false;
+    port.waiting.reset();
+    port.due = false;
+    port.stalled = false;
+    port.departure.reset();
+}
+
+void kvCConfigPage::WatchLostPort(WPARAM slot) {
+    kvSKeptPort& port = kept[slot];
+    port.departure.reset();
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver went away; waiting for it to come back\n",
+                 port.name.c_str());
+    port.waiting = std::make_unique<kvCPortReturn>(dialogWindow, slot, port.name, port.linkTarget);
+    if (!port.waiting->Start()) ForgetPort(slot);
+}
+
+void kvCConfigPage::DropPendingReopens() {
+    for (kvSKeptPort& port : kept) {
+        if (port.waiting)
+            NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s no longer waiting for the receiver (the run ends)\n",
+                         port.name.c_str());
+        port.waiting.reset();
+        port.due = false;
+        port.departure.reset();  // Stop closes the port
+    }
+}
+
+void kvCConfigPage::MessageBoxesClosed() {
+    for (WPARAM slot : {WPARAM{0}, WPARAM{1}}) {
+        if (!kept[slot].due) continue;
+        kept[slot].due = false;
+        PostMessageW(dialogWindow, WM_PORT_RETURNED, slot, 0);
+    }
+}
+
+void kvCConfigPage::OnPortGone(WPARAM slot) {
+    if (slot > 1 || !kept[slot].departure) return;
+    kvSSlotControls controls = SlotControls(slot);
+    if (!controls.slot.IsPortOpen() || PortReachesDevice(kept[slot].name, kept[slot].linkTarget)) return;
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s its device is gone; port closed\n", kept[slot].name.c_str());
+    ClosePortAndRelabel(controls.slot, controls.openButton);
+    EnableWindow(controls.testButton, TRUE);
+    WatchLostPort(slot);
+}
+
+void kvCConfigPage::OnPortReturned(WPARAM slot, bool freshReturn) {
+    if (slot > 1) return;
+    kvSKeptPort& port = kept[slot];
+    // A message posted before the reopen was dropped, or the run ended.
+    if (!port.waiting || !BeaconManager().running) return;
+    if (freshReturn) port.waiting->Returned();
+    if (MessageBoxShown()) {
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver is back; reopening once the message box is closed\n",
+                     port.name.c_str());
+        port.due = true;
+        return;
+    }
+    ReopenLostPort(slot);
+}
+
+void kvCConfigPage::ReopenLostPort(WPARAM slot) {
+    kvSKeptPort& port = kept[slot];
+    if (SlotControls(slot).slot.IsPortOpen()) {
+        port.waiting.reset();
+        return;
+    }
+    DWORD holder = kvGetPortLockHolder(port.name.c_str());
+    if (holder == 0) {
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s the receiver is back; reopening its port\n", port.name.c_str());
+        if (OpenUnattended(slot, port.name)) {
+            TuneUnattended();
+            return;
+        }
+        if (GetLastError() == ERROR_SHARING_VIOLATION) holder = kvGetPortLockHolder(port.name.c_str());
+    }
+    if (holder != 0) {
+        // Another program took the port meanwhile: it is left to it.
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s process %lu (%s) holds the port now; it is left to it\n",
+                     port.name.c_str(), static_cast<unsigned long>(holder),
+                     MultiByteToWide(kvGetProcessName(holder)).c_str());
+        ForgetPort(slot);
+        return;
+    }
+    if (!port.waiting->TryAgainLater())
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s not reopened after %d tries; waiting for the receiver to be "
+                     L"plugged in again\n",
+                     port.name.c_str(), port.waiting->FailedTries());
+}
+
+BOOL kvCConfigPage::OpenUnattended(WPARAM slot, const std::wstring& name) {
+    kvSSlotControls controls = SlotControls(slot);
+    if (!controls.slot.OpenPort(name.c_str(), kBeaconLine, controls.access)) {
+        const DWORD error = GetLastError();
+        NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s cannot open the port for %s: %s\n", name.c_str(),
+                     AccessWord(controls.access), PortFailureReason(name.c_str(), error).c_str());
+        SetLastError(error);
+        return FALSE;
+    }
+    SelectName(controls.list, name);
+    ShowCloseLabel(controls.openButton);
+    EnableWindow(controls.testButton, FALSE);
+    KeepOpen(slot);
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s port open for %s\n", name.c_str(), AccessWord(controls.access));
+    return TRUE;
+}
+
+void kvCConfigPage::TuneUnattended() {
+    if (!BothDirectionsOpen()) return;  // the other of separate ports is still closed
+    BOOL answered;
+    {
+        kvCWaitCursor busy(BeaconManager());
+        answered = PrepareAndTune();
+    }
+    RelabelClosedPorts();
+    const std::wstring result =
+        answered ? std::wstring(L"the receiver is prepared and tuned") : UnpreparedReceiverReason(BothDirectionsOpen());
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: %s %s\n", kept[0].name.c_str(), result.c_str());
+}
+
+void kvCConfigPage::OpenSavedPort() {
+    NKDbgPrintfW(L"[DGPS] kvCConfigPage: opening the saved port at start\n");
+    const BOOL inputOpened = inputSlot->IsPortOpen() || OpenUnattended(0, ComboSelectedText(inputList));
+    const BOOL outputOpened =
+        IsChecked(samePortCheck) || outputSlot->IsPortOpen() || OpenUnattended(1, ComboSelectedText(outputList));
+    if (inputOpened && outputOpened) TuneUnattended();
 }

@@ -4,6 +4,7 @@
 
 #include "pages/config_page.h"
 #include "pages/history_page.h"
+#include "pages/port_return.h"
 #include "pages/status_page.h"
 #include "pages/tune_page.h"
 
@@ -14,6 +15,7 @@ int kvCWindowShell::LoadText(UINT id, wchar_t* buffer, int capacity) {
 }
 
 int kvCWindowShell::ShowMessage(const wchar_t* text, const wchar_t* caption) {
+    kvCShownMessageBox shown;  // a lost port is not reopened under it
     return MessageBoxW(nullptr, text, caption, MB_OK);
 }
 

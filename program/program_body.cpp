@@ -8,6 +8,7 @@
 
 #include "app/beacon_manager.h"
 #include "app/start_refusal.h"
+#include "pages/config_page.h"
 #include "pages/shell.h"
 #include "data/bundled_catalogue.h"
 #include "sites/catalogue_about.h"
@@ -31,13 +32,30 @@ const char* const kPrefixHelp =
     "  registry.reg               the saved settings\n"
     "Set OSTREL_DEBUG_LOG=FILE to append debug output to FILE.\n";
 
+namespace {
+const char* const kOpenHelp =
+    "Options:\n"
+    "  --open     open the saved port at start as Open Port does, without a message\n"
+    "             box (for a machine that boots into the program); a receiver that\n"
+    "             is unplugged and plugged back in is taken back either way\n"
+    "  --help     print this help\n"
+    "  --version  print the version\n"
+    "\n";
+}  // namespace
+
 std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage) {
+    if (argc == 2 && std::strcmp(argv[1], "--open") == 0) {
+        kvCConfigPage::SetOpenAtStart(true);
+        return std::nullopt;
+    }
     if (argc <= 1) return std::nullopt;
     const auto known = [](const char* argument) {
-        return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0;
+        return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "--version") == 0 ||
+               std::strcmp(argument, "--open") == 0;
     };
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
+        std::fputs(kOpenHelp, stdout);
         std::fputs(kPrefixHelp, stdout);
         return 0;
     }
@@ -49,7 +67,8 @@ std::optional<int> HandleArguments(int argc, char** argv, const char* name, cons
     int wrong = 1;
     while (wrong < argc && known(argv[wrong])) ++wrong;
     if (wrong == argc) wrong = 2;
-    std::fprintf(stderr, "%s: unexpected argument '%s' (%s takes only --help or --version)\n", name, argv[wrong], name);
+    std::fprintf(stderr, "%s: unexpected argument '%s' (%s takes only --help, --version or --open)\n", name,
+                 argv[wrong], name);
     return kUsageError;
 }
 

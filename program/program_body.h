@@ -13,10 +13,11 @@ namespace program {
 // Where settings live, for --help.
 extern const char* const kPrefixHelp;
 
-// A program takes --help or --version and nothing else: --help prints usage
-// (then kPrefixHelp), --version the version, and both answer exit code 0;
-// anything else is an error on one line, exit code 2. Nothing: no arguments,
-// go on and run.
+// A program takes --help or --version alone, or --open: --help prints usage
+// (then what --open does and kPrefixHelp), --version the version, and both answer exit code 0;
+// anything else is an error on one line, exit code 2. Nothing: go on and run
+// (with --open, the Configure page opens the saved port at start, as Open
+// Port does but without a message box).
 std::optional<int> HandleArguments(int argc, char** argv, const char* name, const char* usage);
 
 // Prepares the prefix, installs the frontend, runs the program (the sheet),

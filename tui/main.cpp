@@ -1,5 +1,5 @@
-// ostrel: the configuration sheet in the terminal. It takes --help and
-// --version and nothing else.
+// ostrel: the configuration sheet in the terminal. It takes --help,
+// --version or --open and nothing else.
 #include <cstdio>
 
 #include "platform/kernel/text.h"
@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: ostrel [--help] [--version]\n"
+    "Usage: ostrel [--open] [--help] [--version]\n"
     "Configure a DGPS beacon receiver on a serial port and watch its signal.\n"
     "\n"
     "Keys: Tab/Shift-Tab move (the page's controls, OK, Cancel, the tabs), Space/Enter\n"

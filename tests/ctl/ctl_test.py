@@ -397,8 +397,9 @@ def receiver_goes_away():
         scratch.sim("--port", "COM1:", "--disconnect-after", "4")
         expect(scratch.ctl("tune", "frequency", "313.0", "100"), 0)
         started = time.monotonic()
-        follow = subprocess.Popen([CTL, "status", "--follow", "--json"], env=scratch.env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True)
+        # Without --timeout the follow would wait for the receiver to come back.
+        follow = subprocess.Popen([CTL, "status", "--follow", "--json", "--timeout", "3"], env=scratch.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         out, err = follow.communicate(timeout=60)
         usage = resource.getrusage(resource.RUSAGE_CHILDREN)
         assert follow.returncode == 1 and "COM1: the receiver went away" in err, (follow.returncode, err)

@@ -7,6 +7,7 @@ Times on both sides are CLOCK_MONOTONIC: the simulator's status log
 ("{status-log}") says when it wrote each $CRMSS, and the screen is read every
 20 ms, so each figure is an upper bound by that much."""
 
+import os
 import re
 import statistics
 import subprocess
@@ -104,6 +105,20 @@ def stale_after_terminate(ostrel, sim, event):
         return seen[-1][0] - stopped
 
 
+def hold_terminal_number(path, timeout=20.0):
+    """A pseudo-terminal pair on the number of path once the kernel has let
+    it go (or none, when another process took it first): its descriptors."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        master, slave = os.openpty()
+        if os.ttyname(slave) == path:
+            return master, slave
+        os.close(master)
+        os.close(slave)
+        time.sleep(0.01)
+    return ()
+
+
 def closed_after_hang_up(ostrel, sim):
     """From the simulator hanging up to the Status page's port-closed state;
     then Configure offers "Open Port", the debug output says why, and the
@@ -124,7 +139,13 @@ def closed_after_hang_up(ostrel, sim):
         session.keys("F1")
         screen = session.wait_for("Open Port")
         assert "Close Port" not in screen, screen
+        # Another receiver on another terminal, which the user opens: the old
+        # terminal's number is held meanwhile, since a port whose link leads
+        # to the same terminal again is taken back by the program itself.
+        spare = hold_terminal_number(session.pty)
         session.start_sim(SEARCH)
+        for descriptor in spare:
+            os.close(descriptor)
         # The page keeps its focus: on the input button pressed to open.
         deadline = time.monotonic() + 10
         while "\x1b[1;7m[ Open Port ]" not in session.screen_with_attributes():
