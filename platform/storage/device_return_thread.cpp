@@ -77,10 +77,13 @@ void kvCDeviceReturnThread::Run() {
             (void)!::read(wakeFd, &count, sizeof count);
         }
         if (descriptors[0].revents & POLLIN) {
-            // Only a return counts: changes while it stays back or away do not.
+            // Only a return counts: changes while it stays back or away do not,
+            // but a removal and a new link between two looks is a departure and
+            // a return (a quick replug, or a name that now leads to a real device).
             const bool now = watch.TakeChanges();
-            if (now && !back) onBack(true);
-            if (!now && back && onGone) onGone();
+            const bool left = watch.TakeLeft();
+            if (back && (!now || left) && onGone) onGone();
+            if (now && (!back || left)) onBack(true);
             back = now;
         }
         if (TakeDueCall() && watch.Back()) onBack(false);

@@ -30,6 +30,8 @@ bool IsPrefixLink(const std::string& hostPath) {
 
 std::string Folder(const std::string& path) { return fs::path(path).parent_path().lexically_normal().string(); }
 
+std::string Absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
 // The folder itself, or the nearest ancestor that is there.
 std::string NearestFolder(std::string folder) {
     std::error_code error;
@@ -91,6 +93,15 @@ bool kvCDeviceReturnWatch::TakeChanges() {
         if (length <= 0) break;
         for (ssize_t at = 0; at < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // The receiver's link or node removed: it left, even if it is back by
+            // the time anyone looks (a quick replug, or a new node under the name).
+            if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && event->len > 0) {
+                if (auto found = folders.find(event->wd); found != folders.end()) {
+                    const std::string removed = (fs::path(found->second) / event->name).lexically_normal().string();
+                    if (removed == Absolute(linkPath) || (!linkTarget.empty() && removed == Absolute(linkTarget)))
+                        left = true;
+                }
+            }
             // A removed folder loses its watch; it is watched again when it comes back.
             if (event->mask & IN_IGNORED) {
                 if (auto found = folders.find(event->wd); found != folders.end()) {
@@ -103,6 +114,12 @@ bool kvCDeviceReturnWatch::TakeChanges() {
     }
     WatchFolders();
     return Back();
+}
+
+bool kvCDeviceReturnWatch::TakeLeft() {
+    const bool was = left;
+    left = false;
+    return was;
 }
 
 bool kvCDeviceReturnWatch::Back() const { return PortReachesDevice(portName, linkTarget); }

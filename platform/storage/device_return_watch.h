@@ -40,6 +40,9 @@ public:
     // Takes what the descriptor has (without waiting), follows folders that
     // appeared, and tells whether the receiver is back.
     bool TakeChanges();
+    // Whether the receiver's link or node was removed since the last call,
+    // whatever is there now.
+    bool TakeLeft();
     // Whether the port leads to its receiver now.
     bool Back() const;
     const std::wstring& PortName() const { return portName; }
@@ -54,4 +57,5 @@ private:
     std::set<std::string> watched;
     std::map<int, std::string> folders;  // by watch descriptor
     int fd = -1;
+    bool left = false;
 };

@@ -150,3 +150,42 @@ TEST(DeviceReturnWatch, ADevicePathIsTheReceiverWhereverItLeads) {
     EXPECT_TRUE(PortReachesDevice(name, ""));
     EXPECT_FALSE(PortReachesDevice(L"COM10:", ""));  // no port at all
 }
+
+// Unplugged and plugged back between two looks (or a name that led to no
+// serial device now leading to one): the link is there both times, but its
+// removal says the receiver left, so the return is not lost.
+TEST(DeviceReturnWatch, ARemovalBetweenTwoLooksIsSeenEvenWhenTheLinkIsBack) {
+    TempPrefix prefix;
+    World world;
+    world.byId = prefix.SerialByIdPath();
+    world.link = prefix.Path() + "/dosdevices/com1";
+    world.entry = world.byId + "/" + kName;
+    fs::create_directories(world.byId);
+    fs::create_directories(prefix.Path() + "/dosdevices");
+    world.Link(world.entry, "/dev/null");
+    world.Link(world.link, world.entry);
+    const std::string target = PortLinkTarget(L"COM1:");
+    kvCDeviceReturnWatch watch(L"COM1:", target);
+    std::string error;
+    ASSERT_TRUE(watch.Start(error)) << error;
+    ASSERT_TRUE(watch.Back());
+
+    // Something else in the folder: nothing left.
+    world.Link(world.byId + "/another-adapter", "/dev/null");
+    ASSERT_TRUE(AwaitChange(watch.Descriptor()));
+    EXPECT_TRUE(watch.TakeChanges());
+    EXPECT_FALSE(watch.TakeLeft());
+
+    fs::remove(world.entry);
+    NewTerminalUnderTheName(world);
+    bool back = false;
+    bool left = false;
+    // The changes may come in more than one batch.
+    while (!back && AwaitChange(watch.Descriptor())) {
+        back = watch.TakeChanges();
+        left = watch.TakeLeft() || left;
+    }
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(left);
+    EXPECT_FALSE(watch.TakeLeft());
+}
