@@ -78,31 +78,30 @@ def value_ages(ostrel, sim, full_line, seconds):
     return ages, missed
 
 
-def switches(pid):
-    """{thread id: (name, voluntary context switches)}."""
-    counts = {}
+def per_thread(pid, name, read):
+    """{thread id: read(text of /proc/PID/task/TID/name)}, for the threads still there."""
+    values = {}
     task_root = "/proc/%d/task" % pid
     for tid in os.listdir(task_root):
         try:
-            with open(os.path.join(task_root, tid, "status")) as status:
-                fields = dict(line.split(":", 1) for line in status if ":" in line)
-            counts[int(tid)] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]))
+            with open(os.path.join(task_root, tid, name)) as source:
+                values[int(tid)] = read(source.read())
         except OSError:
             pass
-    return counts
+    return values
+
+
+def switches(pid):
+    """{thread id: (name, voluntary context switches)}."""
+    def read(text):
+        fields = dict(line.split(":", 1) for line in text.splitlines() if ":" in line)
+        return fields["Name"].strip(), int(fields["voluntary_ctxt_switches"])
+    return per_thread(pid, "status", read)
 
 
 def cpu_ns(pid):
     """{thread id: nanoseconds on a CPU}."""
-    spent = {}
-    task_root = "/proc/%d/task" % pid
-    for tid in os.listdir(task_root):
-        try:
-            with open(os.path.join(task_root, tid, "schedstat")) as stat:
-                spent[int(tid)] = int(stat.read().split()[0])
-        except OSError:
-            pass
-    return spent
+    return per_thread(pid, "schedstat", lambda text: int(text.split()[0]))
 
 
 def wakeups_and_cpu(ostrel, sim, wake_seconds, cpu_seconds):

@@ -10,16 +10,8 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-
-def wait_for(condition, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return False
+from gui_command_line_test import wait_for
 
 
 def main(gui, sim):
